@@ -1,0 +1,3 @@
+#pragma once
+#include <QApplication>
+namespace pelmaro { class Application : public QApplication { public: using QApplication::QApplication; }; }

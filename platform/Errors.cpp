@@ -1,0 +1,72 @@
+#include "Errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+namespace pelmaro {
+
+Error::Error(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+QString Error::message() const { return QString::fromUtf8(what()); }
+
+InOutError::InOutError(int code) : Error(inOutErrorText(code)), code_(code) {}
+
+QString inOutErrorText(int code) {
+    switch (code) {
+    case InOutCode::FileNotFound: return QStringLiteral("File not found");
+    case InOutCode::InvalidFilename: return QStringLiteral("Invalid filename");
+    case InOutCode::TooManyOpenFiles: return QStringLiteral("Too many open files");
+    case InOutCode::AccessDenied: return QStringLiteral("File access denied");
+    case InOutCode::ReadBeyondEnd: return QStringLiteral("Read beyond end of file");
+    case InOutCode::DiskFull: return QStringLiteral("Disk full");
+    case InOutCode::InvalidNumericInput: return QStringLiteral("Invalid numeric input");
+    default: return QStringLiteral("I/O error %1").arg(code);
+    }
+}
+
+int inOutCodeFromErrno(int errnoValue, const QString& path) {
+    switch (errnoValue) {
+    case ENOENT: {
+        const QString folder = QFileInfo(path).absolutePath();
+        return QFileInfo(folder).isDir() ? InOutCode::FileNotFound : InOutCode::InvalidFilename;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EISDIR:
+    case EINVAL: return InOutCode::InvalidFilename;
+    case EMFILE:
+    case ENFILE: return InOutCode::TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: return InOutCode::AccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return InOutCode::DiskFull;
+    default: return errnoValue;
+    }
+}
+
+void throwInOutError(int errnoValue, const QString& path) {
+    throw InOutError(inOutCodeFromErrno(errnoValue, path));
+}
+
+QString systemErrorText(int errnoValue) { return QString::fromLocal8Bit(std::strerror(errnoValue)); }
+
+void throwCannotCreateFile(const QString& path, int errnoValue) {
+    throw Error(QStringLiteral("Cannot create file \"%1\". %2")
+                    .arg(QDir::toNativeSeparators(path), systemErrorText(errnoValue)));
+}
+
+void throwCannotOpenFile(const QString& path, int errnoValue) {
+    throw Error(QStringLiteral("Cannot open file \"%1\". %2")
+                    .arg(QDir::toNativeSeparators(path), systemErrorText(errnoValue)));
+}
+
+void throwStreamReadError() { throw Error(QStringLiteral("Stream read error")); }
+
+void throwStreamWriteError() { throw Error(QStringLiteral("Stream write error")); }
+
+} // namespace pelmaro

@@ -1,0 +1,58 @@
+// Errors of the program. Every failure is a C++ exception that carries the exact
+// text the user sees; the application object shows it in the error box and the
+// event loop goes on. Nothing in the handlers catches them.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace pelmaro {
+
+// An error whose message is shown as it stands.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& message);
+    QString message() const;
+};
+
+// A failed file operation of the run-time library, named by its code:
+// 2 "File not found", 3 "Invalid filename", 4 "Too many open files",
+// 5 "File access denied", 100 "Read beyond end of file", 101 "Disk full",
+// 106 "Invalid numeric input", anything else "I/O error <code>".
+class InOutError : public Error {
+public:
+    explicit InOutError(int code);
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+namespace InOutCode {
+inline constexpr int FileNotFound = 2;
+inline constexpr int InvalidFilename = 3;
+inline constexpr int TooManyOpenFiles = 4;
+inline constexpr int AccessDenied = 5;
+inline constexpr int ReadBeyondEnd = 100;
+inline constexpr int DiskFull = 101;
+inline constexpr int InvalidNumericInput = 106;
+} // namespace InOutCode
+
+QString inOutErrorText(int code);
+
+// The run-time code for an errno value met while opening, creating or writing
+// `path`. A missing file whose folder is missing too is an invalid file name.
+int inOutCodeFromErrno(int errnoValue, const QString& path);
+
+[[noreturn]] void throwInOutError(int errnoValue, const QString& path);
+
+// The system's own text for an errno value, as file streams append it.
+QString systemErrorText(int errnoValue);
+
+// Errors of file streams (pictures are read and written through streams).
+[[noreturn]] void throwCannotCreateFile(const QString& path, int errnoValue);
+[[noreturn]] void throwCannotOpenFile(const QString& path, int errnoValue);
+[[noreturn]] void throwStreamReadError();
+[[noreturn]] void throwStreamWriteError();
+
+} // namespace pelmaro

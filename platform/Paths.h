@@ -1,0 +1,23 @@
+// Where the program keeps its files: the help page beside the program and the
+// list file, beside the program when that folder is writable, otherwise in the
+// user's runtime folder (an installed program's folder belongs to root).
+#pragma once
+
+#include <QString>
+
+namespace pelmaro {
+
+// The folder of the running program, with a trailing "/".
+QString programFolder();
+
+// The help page "Help/help.html" beside the program.
+QString helpPagePath();
+
+// The list file "~convertor.tmp": beside the program when its folder may be
+// written, else in "<runtime folder>/pelmaro/" (created on demand).
+QString listFilePath();
+
+// The same choice for a given program folder and fallback folder; for tests.
+QString listFilePathFor(const QString& programFolder, const QString& fallbackFolder);
+
+} // namespace pelmaro

@@ -1,0 +1,38 @@
+#include "TestSupport.h"
+
+#include "Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <stdexcept>
+
+namespace testing_support {
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+QString bmpSuiteFolder() {
+    const QString folder = QStringLiteral(PELMARO_BMPSUITE_DIR);
+    return QDir(folder + QStringLiteral("/g")).exists() ? folder : QString();
+}
+
+QString errorMessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const pelmaro::Error& error) {
+        return error.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace testing_support

@@ -1,0 +1,137 @@
+// Speed of the RAW codec on a 4096 x 4096 picture, measured against a plain
+// copy of the picture's 4096 * 4096 * 4 bytes: decoding and encoding are each
+// meant to stay within twice the time of that copy.
+//
+// Every output (pictures, planes) is made once before the timed loop and then
+// reused, as the copy's target is: the first touch of fresh memory costs page
+// faults that have nothing to do with the codec.
+#include "RawFormat.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int side = 4096;
+constexpr std::int64_t pictureBytes = std::int64_t{side} * side * 4;
+
+std::vector<std::uint8_t> randomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> bytes(count);
+    for (auto& byte : bytes)
+        byte = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+// A file's planes, random so that no branch on a pixel or mask bit can be
+// predicted, and the pictures they decode to.
+struct Fixture {
+    std::vector<std::uint8_t> pixels = randomBytes(pelmaro::raw::pixelPlaneLength(side, side), 1);
+    std::vector<std::uint8_t> mask = randomBytes(pelmaro::raw::maskPlaneLength(side, side), 2);
+    QImage colours;
+    QImage maskPicture;
+
+    Fixture() {
+        pelmaro::raw::decodePixelPlane(pixels, side, side, colours);
+        pelmaro::raw::decodeMaskPlane(mask, side, side, maskPicture);
+    }
+};
+
+const Fixture& fixture() {
+    static const Fixture shared;
+    return shared;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    const std::vector<std::uint8_t> source = randomBytes(pictureBytes, 3);
+    std::vector<std::uint8_t> target(pictureBytes);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * pictureBytes);
+}
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeRaw(benchmark::State& state) {
+    const Fixture& raw = fixture();
+    QImage colours = raw.colours.copy();
+    QImage mask = raw.maskPicture.copy();
+    for (auto _ : state) {
+        pelmaro::raw::decodePixelPlane(raw.pixels, side, side, colours);
+        pelmaro::raw::decodeMaskPlane(raw.mask, side, side, mask);
+        benchmark::DoNotOptimize(colours.constBits());
+        benchmark::DoNotOptimize(mask.constBits());
+    }
+    state.SetBytesProcessed(state.iterations() * pictureBytes);
+}
+BENCHMARK(BM_DecodeRaw)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeRaw(benchmark::State& state) {
+    const Fixture& raw = fixture();
+    std::vector<std::uint8_t> pixels = raw.pixels;
+    std::vector<std::uint8_t> mask = raw.mask;
+    for (auto _ : state) {
+        pelmaro::raw::encodePixelPlane(raw.colours, side, side, pixels);
+        pelmaro::raw::encodeMaskPlane(raw.maskPicture, side, side, mask);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(mask.data());
+    }
+    state.SetBytesProcessed(state.iterations() * pictureBytes);
+}
+BENCHMARK(BM_EncodeRaw)->Unit(benchmark::kMillisecond);
+
+// The four parts of the two above, to tell where the time goes.
+
+void BM_DecodePixelPlane(benchmark::State& state) {
+    const Fixture& raw = fixture();
+    QImage colours = raw.colours.copy();
+    for (auto _ : state) {
+        pelmaro::raw::decodePixelPlane(raw.pixels, side, side, colours);
+        benchmark::DoNotOptimize(colours.constBits());
+    }
+    state.SetBytesProcessed(state.iterations() * pictureBytes);
+}
+BENCHMARK(BM_DecodePixelPlane)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeMaskPlane(benchmark::State& state) {
+    const Fixture& raw = fixture();
+    QImage mask = raw.maskPicture.copy();
+    for (auto _ : state) {
+        pelmaro::raw::decodeMaskPlane(raw.mask, side, side, mask);
+        benchmark::DoNotOptimize(mask.constBits());
+    }
+    state.SetBytesProcessed(state.iterations() * pictureBytes);
+}
+BENCHMARK(BM_DecodeMaskPlane)->Unit(benchmark::kMillisecond);
+
+void BM_EncodePixelPlane(benchmark::State& state) {
+    const Fixture& raw = fixture();
+    std::vector<std::uint8_t> pixels = raw.pixels;
+    for (auto _ : state) {
+        pelmaro::raw::encodePixelPlane(raw.colours, side, side, pixels);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetBytesProcessed(state.iterations() * pictureBytes);
+}
+BENCHMARK(BM_EncodePixelPlane)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeMaskPlane(benchmark::State& state) {
+    const Fixture& raw = fixture();
+    std::vector<std::uint8_t> mask = raw.mask;
+    for (auto _ : state) {
+        pelmaro::raw::encodeMaskPlane(raw.maskPicture, side, side, mask);
+        benchmark::DoNotOptimize(mask.data());
+    }
+    state.SetBytesProcessed(state.iterations() * pictureBytes);
+}
+BENCHMARK(BM_EncodeMaskPlane)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

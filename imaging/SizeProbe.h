@@ -1,0 +1,43 @@
+// The size probe: the size text a file gets when it is added to the list.
+//
+// A name holding "(<text>)" gives that text when sizes are taken from file
+// names; a bitmap always gives the size in its header.
+#pragma once
+
+#include "SizeText.h"
+
+#include <QString>
+#include <optional>
+
+namespace pelmaro {
+
+struct ProbeResult {
+    QString sizeText;
+    // For a bitmap: the width and height read from its header.
+    std::optional<ImageSize> headerSize;
+};
+
+// Works out the size text of the file `fullPath`, whose name without folder is
+// `nameWithoutFolder`:
+//  - no "(" in the name, or sizeFromFileName is off: "Unknown";
+//  - otherwise the text between the first "(" and the first ")", as it stands,
+//    or "" when there is no ")" after the "(" or nothing between them;
+//  - a name ending in ".bmp" (any case of the ASCII letters) replaces that with
+//    "<width>x<height>" from the bitmap header at offsets 18 and 22, read
+//    without any check of the rest of the header.
+// Only bitmaps are opened. Raises the run-time I/O error when the bitmap cannot
+// be opened, and an error naming the file when it is shorter than 26 bytes.
+ProbeResult probeImageSize(const QString& nameWithoutFolder, const QString& fullPath,
+                           bool sizeFromFileName);
+
+// The text after the last "/" ("\" and ":" are ordinary name characters).
+QString nameWithoutFolder(const QString& path);
+
+// From the last "." to the end, the "." included; "" when the name has none.
+QString extensionOf(const QString& name);
+
+// `text` with a-z made upper case; every other character, non-ASCII letters
+// included, stays as it is.
+QString upperCaseAsciiLetters(QString text);
+
+} // namespace pelmaro

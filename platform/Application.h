@@ -1,3 +1,28 @@
+// The application object: runs the event loop and shows every error that
+// escapes an event handler in the error box, after which the loop goes on.
 #pragma once
+
 #include <QApplication>
-namespace pelmaro { class Application : public QApplication { public: using QApplication::QApplication; }; }
+
+namespace pelmaro {
+
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+
+    // Delivers the event; an error thrown by the handler is shown, not passed on.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Shows `message` as the error box does.
+    static void showError(const QString& message);
+};
+
+// The program's title: the program file's name without its folder, cut at its
+// first ".", the first letter upper case and every other letter lower case.
+QString programTitle(const QString& programPath);
+
+// The text of the error box: a full stop is added when the message's last
+// character sorts after ".".
+QString errorBoxText(const QString& message);
+
+} // namespace pelmaro

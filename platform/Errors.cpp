@@ -7,11 +7,16 @@
 
 namespace pelmaro {
 
-Error::Error(const QString& message) : std::runtime_error(message.toStdString()) {}
-
-QString Error::message() const { return QString::fromUtf8(what()); }
+Error::Error(const QString& message)
+    : std::runtime_error(message.toStdString()), message_(message) {}
 
 InOutError::InOutError(int code) : Error(inOutErrorText(code)), code_(code) {}
+
+InOutError::InOutError(int code, const QString& text) : Error(text), code_(code) {}
+
+InOutError InOutError::withCode(int code) {
+    return InOutError(code, QStringLiteral("I/O error %1").arg(code));
+}
 
 QString inOutErrorText(int code) {
     switch (code) {
@@ -45,12 +50,15 @@ int inOutCodeFromErrno(int errnoValue, const QString& path) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG: return InOutCode::DiskFull;
-    default: return errnoValue;
+    default: return -errnoValue; // a system code without a run-time counterpart
     }
 }
 
 void throwInOutError(int errnoValue, const QString& path) {
-    throw InOutError(inOutCodeFromErrno(errnoValue, path));
+    const int code = inOutCodeFromErrno(errnoValue, path);
+    if (code < 0)
+        throw InOutError::withCode(errnoValue);
+    throw InOutError(code);
 }
 
 QString systemErrorText(int errnoValue) { return QString::fromLocal8Bit(std::strerror(errnoValue)); }

@@ -12,7 +12,12 @@ namespace pelmaro {
 class Error : public std::runtime_error {
 public:
     explicit Error(const QString& message);
-    QString message() const;
+    // The message as given: what() is cut at a NUL character and holds
+    // unpaired surrogates as replacement characters.
+    QString message() const { return message_; }
+
+private:
+    QString message_;
 };
 
 // A failed file operation of the run-time library, named by its code:
@@ -22,9 +27,12 @@ public:
 class InOutError : public Error {
 public:
     explicit InOutError(int code);
+    // A code without a text of its own: "I/O error <code>".
+    static InOutError withCode(int code);
     int code() const { return code_; }
 
 private:
+    InOutError(int code, const QString& text);
     int code_;
 };
 
@@ -41,7 +49,8 @@ inline constexpr int InvalidNumericInput = 106;
 QString inOutErrorText(int code);
 
 // The run-time code for an errno value met while opening, creating or writing
-// `path`. A missing file whose folder is missing too is an invalid file name.
+// `path`, or minus the errno value when the run-time library has no code for
+// it. A missing file whose folder is missing too is an invalid file name.
 int inOutCodeFromErrno(int errnoValue, const QString& path);
 
 [[noreturn]] void throwInOutError(int errnoValue, const QString& path);

@@ -28,10 +28,13 @@ QString listFilePathFor(const QString& programFolder, const QString& fallbackFol
 }
 
 QString listFilePath() {
+    const QString folder = programFolder();
+    if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+        return folder + listFileName;
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         runtime = QDir::tempPath();
-    return listFilePathFor(programFolder(), withSlash(runtime) + QStringLiteral("pelmaro"));
+    return listFilePathFor(folder, withSlash(runtime) + QStringLiteral("pelmaro"));
 }
 
 } // namespace pelmaro

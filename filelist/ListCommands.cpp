@@ -1,0 +1,121 @@
+// The four commands of the file list's context menu: Add file(s)..., Size...,
+// Remove and Clear list. The list file is the master copy of the list; every
+// command changes it and the list control in the same way.
+#include "Unit1.h"
+
+#include "IniFile.h"
+#include "ListFile.h"
+#include "SizeProbe.h"
+#include "SizeText.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+
+namespace {
+const QString filesSection = QStringLiteral("Files");
+}
+
+void TForm1::PopupMenu1Popup() {
+    const bool empty = ValueListEditor1->entryCount() == 0;
+    Size1->setEnabled(!empty && Label9->text() != QLatin1String("BMP"));
+    Removefilefromlist1->setEnabled(!empty);
+    Clearlist1->setEnabled(!empty);
+}
+
+QString TForm1::ProbeImageSize(const QString& name, const QString& path) {
+    const pelmaro::ProbeResult result = pelmaro::probeImageSize(name, path, CheckBox1->isChecked());
+    if (result.headerSize) {
+        ImageWidth = result.headerSize->width;
+        ImageHeight = result.headerSize->height;
+    }
+    return result.sizeText;
+}
+
+bool TForm1::SameTypeAsList(const QStringList& files, const QString& fileName) const {
+    const QStringList checked = files.size() > 1 ? files : QStringList{fileName};
+    const QString wanted = QLatin1Char('.') + Label9->text();
+    for (const QString& file : checked) {
+        if (pelmaro::upperCaseAsciiLetters(pelmaro::extensionOf(pelmaro::nameWithoutFolder(file))) !=
+            wanted)
+            return false;
+    }
+    return true;
+}
+
+void TForm1::Addfile1Click() {
+    const QStringList files = pelmaro::chooseFiles(this, OpenDialog1);
+    if (files.isEmpty() || files.first().isEmpty())
+        return;
+    const QString& fileName = files.first();
+    if (ValueListEditor1->entryCount() == 0)
+        Label9->setText(pelmaro::upperCaseAsciiLetters(
+            pelmaro::extensionOf(pelmaro::nameWithoutFolder(fileName)).mid(1)));
+    if (!SameTypeAsList(files, fileName)) {
+        pelmaro::showMessageBox(this, {QMessageBox::Critical, QStringLiteral("Error"),
+                                       QStringLiteral("Cannot add files with different extensions!")});
+        return;
+    }
+    {
+        // One INI object for the whole Add: the list file is written once, when
+        // it is flushed; a probe error leaves the entries before it written.
+        pelmaro::IniFile listFile(listFilePath_);
+        const QStringList added = files.size() > 1 ? files : QStringList{fileName};
+        for (const QString& file : added)
+            listFile.writeString(filesSection, file,
+                                 ProbeImageSize(pelmaro::nameWithoutFolder(file), file));
+        listFile.flush();
+    }
+    reloadList();
+    ValueListEditor1Click();
+    ValueListEditor1->setRow(ValueListEditor1->gridRowCount() - 1);
+}
+
+void TForm1::reloadList() { ValueListEditor1->setEntries(pelmaro::readListEntries(listFilePath_)); }
+
+void TForm1::resetDisplay() {
+    Label9->setText(QStringLiteral("None"));
+    Label5->setText(QStringLiteral("0"));
+    Label7->setText(QStringLiteral("0"));
+    Image1->clear();
+    Image2->clear();
+    Label1->hide();
+}
+
+void TForm1::Removefilefromlist1Click() {
+    const int row = ValueListEditor1->row();
+    if (ValueListEditor1->entryCount() > 0) {
+        pelmaro::deleteListEntry(listFilePath_, ValueListEditor1->cell(0, row));
+        ValueListEditor1->deleteEntryRow(row);
+    }
+    if (ValueListEditor1->entryCount() > 0) {
+        ValueListEditor1Click();
+        return;
+    }
+    resetDisplay();
+    DeleteListFile();
+}
+
+void TForm1::Clearlist1Click() {
+    DeleteListFile();
+    resetDisplay();
+    ValueListEditor1->clearEntries();
+}
+
+void TForm1::Size1Click() {
+    if (ValueListEditor1->entryCount() == 0)
+        return;
+    const int row = ValueListEditor1->row();
+    const pelmaro::ImageSize old = pelmaro::parseSizeTextStrictly(ValueListEditor1->cell(1, row));
+    const QString prompt = QStringLiteral("Old value:");
+    pelmaro::ImageSize entered{
+        pelmaro::askWholeNumber(this, {QStringLiteral("Enter width:"),
+                                       prompt + QString::number(old.width)}),
+        pelmaro::askWholeNumber(this, {QStringLiteral("Enter height:"),
+                                       prompt + QString::number(old.height)})};
+    if (old.width > 0 && old.height > 0 && entered.width == 0 && entered.height == 0)
+        entered = old;
+    const QString sizeText = pelmaro::sizeTextOf(entered.width, entered.height);
+    ValueListEditor1->setCell(1, row, sizeText);
+    pelmaro::writeListEntry(listFilePath_, ValueListEditor1->cell(0, row), sizeText);
+}

@@ -1,0 +1,15 @@
+// Companion files (the mask picture beside a picture) on a file system whose
+// names are case-sensitive: pictures written by this program carry "_mask.BMP",
+// pictures made elsewhere usually "_mask.bmp".
+#pragma once
+
+#include <QString>
+
+namespace pelmaro {
+
+// `exactPath` when a regular file of that name exists; otherwise a regular file
+// in the same folder whose name equals it ignoring letter case (the first in
+// name order); otherwise "".
+QString findCompanionFile(const QString& exactPath);
+
+} // namespace pelmaro

@@ -1,0 +1,58 @@
+// The picture control: holds at most one picture and shows it at its own size
+// from the control's top-left corner, cut at the control's edges, neither
+// stretched nor centred. With no picture the control shows nothing.
+//
+// Pixels are read and set one at a time as colour values with red in bits 0-7,
+// green in 8-15 and blue in 16-23. A position outside the held picture reads as
+// 0xFFFFFFFF, and the first pixel access to a control without a picture gives it
+// a new white picture of the control's size, which it keeps.
+#pragma once
+
+#include "PictureFile.h" // loadBmpPicture, bmpFileBytes
+
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+
+namespace pelmaro {
+
+class PictureControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureControl(QWidget* parent = nullptr);
+
+    bool hasPicture() const { return !picture_.isNull(); }
+    const QImage& picture() const { return picture_; }
+    void clear();
+    // Sets the control's width and height (the picture is not changed).
+    void setControlSize(int width, int height);
+
+    // Loads a BMP file, whatever its name says: "Cannot open file "<path>".
+    // <reason>" when it cannot be opened, "Bitmap image is not valid" when its
+    // content is not a bitmap this program can read.
+    void loadBmpFile(const QString& path);
+    // Saves the picture as a 24-bit BMP file; a control without a picture
+    // writes nothing. Errors: "Cannot create file "<path>". <reason>",
+    // "Stream write error". The file is replaced whole or not at all.
+    void saveBmpFile(const QString& path) const;
+
+    std::uint32_t pixel(int x, int y);
+    void setPixel(int x, int y, std::uint32_t colour);
+
+    // The drawing surface for whole-row work: the picture, created white at the
+    // control's size when there is none. Paint between lock() and unlock().
+    QImage& surface();
+    void lock();
+    void unlock();
+    // Replaces the picture (the surface's content after a whole-picture paint).
+    void setPicture(QImage picture);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage picture_;
+    int lockCount_ = 0;
+};
+
+} // namespace pelmaro

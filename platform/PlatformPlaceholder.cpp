@@ -1,1 +1,0 @@
-// filled by the widget stand-ins

@@ -1,0 +1,75 @@
+// The value list: a two-column grid of entries (a path and its size text) under
+// a title row. Rows are numbered as the window's handlers see them: row 0 is the
+// title row, the entries are rows 1 to N, and an empty list shows one empty row,
+// so the row count is N + 1, or 2 when empty. The current row is never row 0.
+//
+// The click event is raised once for each move of the current row to another
+// row, by keys, by the wheel or by the program, and once at the release of a left
+// click that began on a data row (the row follows the pointer while the button is
+// held; the event comes at the release, even when the row did not change).
+#pragma once
+
+#include <QTableWidget>
+#include <utility>
+#include <vector>
+
+namespace pelmaro {
+
+class ValueListGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit ValueListGrid(QWidget* parent = nullptr);
+
+    int gridRowCount() const; // N + 1, or 2 when empty
+    int entryCount() const { return entryCount_; }
+    int row() const { return row_; }
+    // Moves the current row; raises the click event when the row changes.
+    void setRow(int row);
+
+    // The text of a cell: column 0 "Filename" or 1 "Size"; row 0 is the title row.
+    QString cell(int column, int row) const;
+    void setCell(int column, int row, const QString& text);
+
+    // Replaces every entry at once (the view is updated once, at the end).
+    void setEntries(const std::vector<std::pair<QString, QString>>& entries);
+    void clearEntries();
+    // Removes an entry's row. Removing the last of several rows first moves the
+    // current row up (raising the click event); otherwise the current row keeps
+    // its number and shows the entry that moved up into it.
+    void deleteEntryRow(int row);
+
+    // The cell under a point in the list's coordinates as (column, row); both -1
+    // when the point lies outside every cell.
+    std::pair<int, int> cellAt(QPoint position) const;
+
+    // One wheel notch while the list has the focus: one row down or up.
+    void wheelNotch(bool down);
+
+signals:
+    void clickEvent();
+    // The pointer moved over the list (position in the list's coordinates).
+    void pointerMoved(QPoint position);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int lastRow() const { return gridRowCount() - 1; }
+    int dataRowAt(int viewportY) const; // 1.., or -1 when not on a data row
+    int rowsPerPage() const;
+    void showRow(int row); // highlights a row without raising the click event
+    void moveTo(int row);  // keyboard moves, clamped to the data rows
+
+    int entryCount_ = 0;
+    int row_ = 1;
+    bool leftButtonTracking_ = false;
+};
+
+} // namespace pelmaro

@@ -1,0 +1,403 @@
+// The stand-ins for the class library: what the window's handlers rely on.
+#include "Application.h"
+#include "Dialogs.h"
+#include "Errors.h"
+#include "Files.h"
+#include "PictureControl.h"
+#include "TestSupport.h"
+#include "ValueListGrid.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QtEndian>
+#include <QSignalSpy>
+#include <QTest>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace pelmaro;
+using testing_support::errorMessageOf;
+using testing_support::readBytes;
+using testing_support::writeBytes;
+
+namespace {
+
+class RecordingDialogs : public DialogSeam {
+public:
+    RecordingDialogs() { setDialogSeam(this); }
+    ~RecordingDialogs() override { setDialogSeam(nullptr); }
+    void showMessage(const MessageBoxRequest& request) override { messages.push_back(request); }
+    std::optional<int> askWholeNumber(const WholeNumberRequest&) override { return std::nullopt; }
+    QStringList chooseFiles(const OpenFilesRequest&) override { return {}; }
+    std::vector<MessageBoxRequest> messages;
+};
+
+// An object whose event handler fails, as a window's handler may.
+class FailingObject : public QObject {
+public:
+    explicit FailingObject(QString message) : message_(std::move(message)) {}
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User)
+            throw Error(message_);
+        return QObject::event(event);
+    }
+
+private:
+    QString message_;
+};
+
+} // namespace
+
+TEST(ProgramTitle, IsTheFileNameCutAtTheFirstDotWithOneCapital) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"/usr/lib/pelmaro/pelmaro", "Pelmaro"},
+        {"/opt/PELMARO.bin.old", "Pelmaro"},
+        {"/x.y/tool", "Tool"},
+        {"platform_tests", "Platform_tests"},
+    };
+    for (const auto& [path, title] : cases)
+        EXPECT_EQ(programTitle(path), title) << path.toStdString();
+}
+
+TEST(ErrorBox, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"File not found", "File not found."},
+        {"Disk full.", "Disk full."},
+        {"Cannot add files with different extensions!", "Cannot add files with different extensions!"},
+        {"I/O error 5)", "I/O error 5)"},
+        {"value 7", "value 7."},
+        {"", ""},
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(errorBoxText(message), shown) << message.toStdString();
+}
+
+TEST(ErrorBox, AnErrorEscapingAHandlerIsShownAndTheLoopGoesOn) {
+    RecordingDialogs dialogs;
+    FailingObject failing(QStringLiteral("File not found"));
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&failing, &event);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, programTitle(QCoreApplication::applicationFilePath()));
+    EXPECT_EQ(dialogs.messages[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("File not found."));
+
+    // A posted event that fails is shown too, and later events still arrive.
+    QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+    bool later = false;
+    QMetaObject::invokeMethod(qApp, [&later] { later = true; }, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_TRUE(later);
+}
+
+TEST(InOutErrors, MapSystemCodesToTheRunTimeTexts) {
+    QTemporaryDir folder;
+    const QString inFolder = folder.filePath("a.raw");
+    const QString inMissingFolder = folder.filePath("missing/a.raw");
+    const std::vector<std::tuple<int, QString, QString>> cases = {
+        {ENOENT, inFolder, "File not found"},
+        {ENOENT, inMissingFolder, "Invalid filename"},
+        {ENOTDIR, inFolder, "Invalid filename"},
+        {EMFILE, inFolder, "Too many open files"},
+        {EACCES, inFolder, "File access denied"},
+        {EROFS, inFolder, "File access denied"},
+        {ENOSPC, inFolder, "Disk full"},
+        {EFBIG, inFolder, "Disk full"},
+        {EIO, inFolder, QStringLiteral("I/O error %1").arg(EIO)},
+    };
+    for (const auto& [code, path, text] : cases)
+        EXPECT_EQ(errorMessageOf([&, code = code, path = path] { throwInOutError(code, path); }), text)
+            << code;
+    EXPECT_EQ(inOutErrorText(100), "Read beyond end of file");
+    EXPECT_EQ(inOutErrorText(106), "Invalid numeric input");
+}
+
+TEST(InputFile, ReadsExactlyOrFailsBeyondTheEnd) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("five");
+    writeBytes(path, "12345");
+    InputFile file(path);
+    EXPECT_EQ(file.length(), 5);
+    std::array<std::uint8_t, 3> three{};
+    file.read(three);
+    EXPECT_EQ(errorMessageOf([&] { file.read(three); }), "Read beyond end of file");
+    EXPECT_EQ(errorMessageOf([&] { InputFile missing(folder.filePath("none")); }), "File not found");
+}
+
+TEST(AtomicFileWriter, ReplacesTheTargetOnlyWhenCommitted) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("out.raw");
+    writeBytes(path, "old");
+    const std::array<std::uint8_t, 3> bytes{'n', 'e', 'w'};
+    {
+        AtomicFileWriter writer(path, WriteErrors::InOut);
+        writer.write(bytes);
+    } // abandoned: the old file stays and no temporary file is left
+    EXPECT_EQ(readBytes(path), "old");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.raw"});
+
+    AtomicFileWriter writer(path, WriteErrors::InOut);
+    writer.write(bytes);
+    writer.commit();
+    EXPECT_EQ(readBytes(path), "new");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.raw"});
+}
+
+TEST(AtomicFileWriter, ReportsFailuresInTheStyleAsked) {
+    QTemporaryDir folder;
+    const QString missing = folder.filePath("none/out.bmp");
+    EXPECT_EQ(errorMessageOf([&] { AtomicFileWriter(missing, WriteErrors::InOut); }),
+              "Invalid filename");
+    EXPECT_EQ(errorMessageOf([&] { AtomicFileWriter(missing, WriteErrors::Stream); }),
+              QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(missing));
+}
+
+TEST(AtomicFileWriter, DiskFullLeavesTheEarlierFileIntact) {
+    // A file size limit makes the write fail as a full disk does.
+    QTemporaryDir folder;
+    const QString path = folder.filePath("out.raw");
+    writeBytes(path, QByteArray(10, 'o'));
+    for (const WriteErrors style : {WriteErrors::InOut, WriteErrors::Stream}) {
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit limit{1000, 1000};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const QByteArray message = errorMessageOf([&] {
+                                           const std::vector<std::uint8_t> big(5000, 1);
+                                           writeFileAtomically(path, {{std::span(big)}}, style);
+                                       }).toUtf8();
+            (void)!::write(pipeEnds[1], message.constData(), static_cast<size_t>(message.size()));
+            ::_exit(0);
+        }
+        ::close(pipeEnds[1]);
+        char buffer[256] = {};
+        const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer - 1);
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_GT(got, 0);
+        EXPECT_STREQ(buffer, style == WriteErrors::InOut ? "Disk full" : "Stream write error");
+        EXPECT_EQ(readBytes(path), QByteArray(10, 'o'));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"out.raw"});
+    }
+}
+
+TEST(AtomicFileWriter, RefusesAReadOnlyTargetAndKeepsTheModeOfAWritableOne) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("out.raw");
+    writeBytes(path, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    const std::array<std::uint8_t, 1> byte{1};
+    writeFileAtomically(path, {{std::span(byte)}}, WriteErrors::InOut);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: a read-only file is writable";
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0440), 0);
+    EXPECT_EQ(errorMessageOf([&] { writeFileAtomically(path, {{std::span(byte)}}, WriteErrors::InOut); }),
+              "File access denied");
+    EXPECT_EQ(readBytes(path), QByteArray(1, 1));
+}
+
+TEST(PictureControl, PixelAccessFollowsTheClassLibraryRules) {
+    PictureControl control;
+    control.setControlSize(4, 3);
+    EXPECT_FALSE(control.hasPicture());
+    // The first access creates a white picture of the control's size.
+    EXPECT_EQ(control.pixel(0, 0), 0xFFFFFFu);
+    ASSERT_TRUE(control.hasPicture());
+    EXPECT_EQ(control.picture().size(), QSize(4, 3));
+    EXPECT_EQ(control.pixel(4, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(control.pixel(-1, 2), 0xFFFFFFFFu);
+    // Colour values keep red in the low byte.
+    control.setPixel(1, 2, 0x0000F8);
+    EXPECT_EQ(control.picture().pixel(1, 2), qRgb(248, 0, 0));
+    EXPECT_EQ(control.pixel(1, 2), 0x0000F8u);
+    // The picture stays when the control is resized.
+    control.setControlSize(10, 10);
+    EXPECT_EQ(control.picture().size(), QSize(4, 3));
+    control.clear();
+    EXPECT_FALSE(control.hasPicture());
+}
+
+TEST(PictureControl, LoadsBitmapsByContentAndNamesFailures) {
+    QTemporaryDir folder;
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 20, 30));
+    const QString bmp = folder.filePath("a.bmp");
+    ASSERT_TRUE(picture.save(bmp, "BMP"));
+    const QString pngNamedBmp = folder.filePath("p.bmp");
+    ASSERT_TRUE(picture.save(pngNamedBmp, "PNG"));
+    const QString missing = folder.filePath("none.bmp");
+
+    PictureControl control;
+    control.loadBmpFile(bmp);
+    EXPECT_EQ(control.picture().size(), QSize(3, 2));
+    EXPECT_EQ(control.pixel(2, 1), 0x1E140Au);
+    EXPECT_EQ(errorMessageOf([&] { control.loadBmpFile(pngNamedBmp); }), "Bitmap image is not valid");
+    EXPECT_EQ(errorMessageOf([&] { control.loadBmpFile(missing); }),
+              QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
+}
+
+TEST(PictureControl, SavesA24BitBitmapAndNothingWhenEmpty) {
+    QTemporaryDir folder;
+    PictureControl control;
+    const QString empty = folder.filePath("empty.bmp");
+    control.saveBmpFile(empty);
+    EXPECT_FALSE(QFile::exists(empty));
+
+    control.setControlSize(3, 2);
+    control.setPixel(0, 0, 0x0000F8);
+    const QString path = folder.filePath("out.bmp");
+    control.saveBmpFile(path);
+    const QByteArray bytes = readBytes(path);
+    ASSERT_GE(bytes.size(), 54);
+    EXPECT_EQ(bytes.left(2), "BM");
+    auto le32 = [&](int offset) { return qFromLittleEndian<qint32>(bytes.constData() + offset); };
+    auto le16 = [&](int offset) { return qFromLittleEndian<qint16>(bytes.constData() + offset); };
+    EXPECT_EQ(le32(14), 40);     // information header size
+    EXPECT_EQ(le32(18), 3);      // width
+    EXPECT_EQ(le32(22), 2);      // height, bottom-up
+    EXPECT_EQ(le16(28), 24);     // bits per pixel
+    EXPECT_EQ(bytes.size(), 54 + 2 * 12); // rows of 9 bytes padded to 12
+    // The top-left pixel is in the last row of the file: blue, green, red.
+    EXPECT_EQ(bytes.mid(54 + 12, 3), QByteArray("\x00\x00\xF8", 3));
+}
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        grid.resize(361, 157);
+        grid.setEntries({{"/a.raw", "1x1"}, {"/b.raw", "2x2"}, {"/c.raw", "3x3"}, {"/d.raw", ""},
+                         {"/e.raw", "5x5"}});
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    }
+    QPoint centreOfRow(int row) const {
+        return QPoint(50, grid.rowViewportPosition(row - 1) + grid.rowHeight(row - 1) / 2);
+    }
+    ValueListGrid grid;
+};
+
+TEST_F(GridTest, NumbersRowsBelowTheTitleRow) {
+    EXPECT_EQ(grid.gridRowCount(), 6);
+    EXPECT_EQ(grid.cell(0, 0), "Filename");
+    EXPECT_EQ(grid.cell(1, 0), "Size");
+    EXPECT_EQ(grid.cell(0, 5), "/e.raw");
+    EXPECT_EQ(grid.cell(1, 4), "");
+    EXPECT_EQ(grid.columnWidth(0), 222);
+    grid.clearEntries();
+    EXPECT_EQ(grid.gridRowCount(), 2);
+    EXPECT_EQ(grid.entryCount(), 0);
+    EXPECT_EQ(grid.row(), 1);
+}
+
+TEST_F(GridTest, RaisesTheClickEventOncePerRowMoveByTheProgram) {
+    QSignalSpy clicks(&grid, &ValueListGrid::clickEvent);
+    grid.setRow(1);
+    EXPECT_EQ(clicks.count(), 0);
+    grid.setRow(3);
+    EXPECT_EQ(clicks.count(), 1);
+    grid.setRow(0);
+    grid.setRow(6);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(grid.row(), 3);
+}
+
+TEST_F(GridTest, KeysMoveTheRowWithinTheDataRows) {
+    struct Case {
+        int from;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int to;
+    };
+    const std::vector<Case> cases = {
+        {3, Qt::Key_Up, Qt::NoModifier, 2},        {3, Qt::Key_Left, Qt::NoModifier, 2},
+        {3, Qt::Key_Down, Qt::NoModifier, 4},      {3, Qt::Key_Right, Qt::NoModifier, 4},
+        {1, Qt::Key_Up, Qt::NoModifier, 1},        {5, Qt::Key_Down, Qt::NoModifier, 5},
+        {3, Qt::Key_Home, Qt::NoModifier, 1},      {3, Qt::Key_End, Qt::NoModifier, 5},
+        {4, Qt::Key_Up, Qt::ControlModifier, 1},   {2, Qt::Key_Down, Qt::ControlModifier, 5},
+        {2, Qt::Key_PageDown, Qt::NoModifier, 5},  {4, Qt::Key_PageUp, Qt::NoModifier, 1},
+        {2, Qt::Key_Down, Qt::ShiftModifier, 3},
+    };
+    for (const Case& c : cases) {
+        grid.setRow(c.from);
+        QSignalSpy clicks(&grid, &ValueListGrid::clickEvent);
+        QTest::keyPress(&grid, c.key, c.modifiers);
+        EXPECT_EQ(grid.row(), c.to) << "from " << c.from << " key " << c.key;
+        EXPECT_EQ(clicks.count(), c.from == c.to ? 0 : 1) << "from " << c.from << " key " << c.key;
+    }
+}
+
+TEST_F(GridTest, ALeftClickRaisesTheEventOnceAtTheRelease) {
+    QSignalSpy clicks(&grid, &ValueListGrid::clickEvent);
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, centreOfRow(2));
+    EXPECT_EQ(grid.row(), 2);
+    EXPECT_EQ(clicks.count(), 0);
+    // Dragging over rows moves the highlight without raising the event.
+    QMouseEvent drag(QEvent::MouseMove, centreOfRow(4), grid.viewport()->mapToGlobal(centreOfRow(4)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &drag);
+    EXPECT_EQ(grid.row(), 4);
+    EXPECT_EQ(clicks.count(), 0);
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, centreOfRow(4));
+    EXPECT_EQ(clicks.count(), 1);
+    // A click on the current row still raises it at the release.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centreOfRow(4));
+    EXPECT_EQ(clicks.count(), 2);
+    // Below the last row nothing is raised.
+    grid.setEntries({{"/a.raw", "1x1"}});
+    clicks.clear();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(50, grid.viewport()->height() - 3));
+    EXPECT_EQ(clicks.count(), 0);
+}
+
+TEST_F(GridTest, ARightClickFocusesWithoutMovingTheRow) {
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    grid.setRow(2);
+    QSignalSpy clicks(&grid, &ValueListGrid::clickEvent);
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, centreOfRow(4));
+    EXPECT_EQ(grid.row(), 2);
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_TRUE(grid.hasFocus());
+}
+
+TEST_F(GridTest, DeletingTheLastRowMovesTheHighlightUpFirst) {
+    QSignalSpy clicks(&grid, &ValueListGrid::clickEvent);
+    grid.setRow(5);
+    clicks.clear();
+    grid.deleteEntryRow(5);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(grid.row(), 4);
+    EXPECT_EQ(grid.cell(0, 4), "/d.raw");
+    grid.setRow(2);
+    clicks.clear();
+    grid.deleteEntryRow(2);
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(grid.row(), 2);
+    EXPECT_EQ(grid.cell(0, 2), "/c.raw");
+    EXPECT_EQ(grid.gridRowCount(), 4);
+}
+
+TEST_F(GridTest, FindsTheCellUnderAPoint) {
+    const QPoint header = grid.horizontalHeader()->geometry().center();
+    EXPECT_EQ(grid.cellAt(QPoint(10, header.y())), std::make_pair(0, 0));
+    const QPoint sizeCell =
+        grid.viewport()->mapTo(&grid, QPoint(300, grid.rowViewportPosition(1) + 5));
+    EXPECT_EQ(grid.cellAt(sizeCell), std::make_pair(1, 2));
+    grid.setEntries({{"/a.raw", "1x1"}});
+    EXPECT_EQ(grid.cellAt(QPoint(10, grid.height() - 5)), std::make_pair(-1, -1));
+}

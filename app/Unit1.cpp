@@ -1,2 +1,248 @@
 #include "Unit1.h"
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {}
+
+#include "ListFile.h"
+#include "Paths.h"
+#include "ShellOpen.h"
+#include "ui_Unit1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int clientWidth = 393;
+constexpr int clientHeight = 542;
+constexpr int wheelNotch = 120;
+
+const QString creditsText = QStringLiteral(
+    "Pelmaro v1.0\n\n"
+    "Converts pictures between RGB565 RAW images for small LCD screens\n"
+    "(with an optional 1-bit mask plane) and BMP files.\n\n"
+    "Written by the Pelmaro developers.");
+
+QFont sansSerif(int pixelHeight, bool bold) {
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+TForm1::TForm1() : TForm1(pelmaro::listFilePath()) {}
+
+TForm1::TForm1(const QString& listFilePath, QWidget* parent)
+    : QWidget(parent), ui(new Ui::TForm1), listFilePath_(listFilePath) {
+    ui->setupUi(this);
+    GroupBox1 = ui->GroupBox1;
+    Image1 = ui->Image1;
+    Image2 = ui->Image2;
+    Label2 = ui->Label2;
+    Label3 = ui->Label3;
+    Label4 = ui->Label4;
+    Label5 = ui->Label5;
+    Label6 = ui->Label6;
+    Label7 = ui->Label7;
+    Label8 = ui->Label8;
+    Label9 = ui->Label9;
+    CheckBox1 = ui->CheckBox1;
+    Label10 = ui->Label10;
+    Bevel1 = ui->Bevel1;
+    Button2 = ui->Button2;
+    Button3 = ui->Button3;
+    OpenDialog1 = {QStringLiteral("RAW Images (*.raw)|*.RAW|Bitmap Images (*.bmp)|*.BMP"),
+                   QStringLiteral("Open")};
+    GroupBox2 = ui->GroupBox2;
+    ValueListEditor1 = ui->ValueListEditor1;
+    PopupMenu1 = new QMenu(this);
+    Addfile1 = ui->Addfile1;
+    Removefilefromlist1 = ui->Removefilefromlist1;
+    Clearlist1 = ui->Clearlist1;
+    Size1 = ui->Size1;
+    PopupMenu1->addActions({Addfile1, Size1, Removefilefromlist1, Clearlist1});
+    Label1 = ui->Label1;
+    Bevel2 = ui->Bevel2;
+    Button1 = ui->Button1;
+
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+    setFixedSize(clientWidth, clientHeight);
+    setWindowIcon(QIcon(QStringLiteral(":/pelmaro-32.png")));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    // The system's sans-serif font stands in for the designed one, at the
+    // designed pixel heights.
+    setFont(sansSerif(11, false));
+    GroupBox1->setFont(sansSerif(16, false));
+    for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9})
+        label->setFont(sansSerif(12, true));
+    Label10->setFont(sansSerif(11, true));
+    // These labels are sized to their text, which the stand-in font sets wider.
+    for (QLabel* label : {Label2, Label3, Label4, Label6, Label8, Label10})
+        label->resize(label->sizeHint());
+    ValueListEditor1->setToolTipDuration(-1);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Addfile1, &QAction::triggered, this, &TForm1::Addfile1Click);
+    connect(Size1, &QAction::triggered, this, &TForm1::Size1Click);
+    connect(Removefilefromlist1, &QAction::triggered, this, &TForm1::Removefilefromlist1Click);
+    connect(Clearlist1, &QAction::triggered, this, &TForm1::Clearlist1Click);
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
+    connect(ValueListEditor1, &pelmaro::ValueListGrid::clickEvent, this,
+            &TForm1::ValueListEditor1Click);
+    connect(ValueListEditor1, &pelmaro::ValueListGrid::pointerMoved, this,
+            &TForm1::ValueListEditor1MouseMove);
+    connect(ValueListEditor1, &QWidget::customContextMenuRequested, this,
+            &TForm1::showContextMenu);
+
+    // Key preview and the routing of wheel notches to the focused control.
+    qApp->installEventFilter(this);
+    CheckBox1->setFocus(Qt::OtherFocusReason);
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    qApp->removeEventFilter(this);
+    FormDestroy();
+    delete ui;
+}
+
+void TForm1::FormCreate() { DeleteListFile(); }
+
+void TForm1::FormCloseQuery(bool& canClose) {
+    DeleteListFile();
+    canClose = true;
+}
+
+void TForm1::FormDestroy() { DeleteListFile(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::DeleteListFile() { pelmaro::deleteListFile(listFilePath_); }
+
+void TForm1::Button1Click() { pelmaro::shellOpen(pelmaro::helpPagePath()); }
+
+void TForm1::Button3Click() {
+    pelmaro::showMessageBox(this, {QMessageBox::Information, QStringLiteral("Information"),
+                                   creditsText});
+}
+
+void TForm1::FormKeyUp(int key, Qt::KeyboardModifiers) {
+    const int row = ValueListEditor1->row();
+    const int rowCount = ValueListEditor1->gridRowCount();
+    if (key == Qt::Key_Up && row - 1 > 0)
+        ValueListEditor1->setRow(row - 1);
+    else if (key == Qt::Key_Down && row + 1 < rowCount)
+        ValueListEditor1->setRow(row + 1);
+}
+
+void TForm1::FormMouseWheelUp() {
+    const int row = ValueListEditor1->row();
+    if (row >= 2)
+        ValueListEditor1->setRow(row - 1);
+}
+
+void TForm1::FormMouseWheelDown() {
+    const int row = ValueListEditor1->row();
+    if (row + 1 < ValueListEditor1->gridRowCount())
+        ValueListEditor1->setRow(row + 1);
+}
+
+void TForm1::ValueListEditor1MouseMove(QPoint position) {
+    const auto [column, row] = ValueListEditor1->cellAt(position);
+    if (column >= 0 && row >= 0)
+        ValueListEditor1->setToolTip(ValueListEditor1->cell(0, row));
+}
+
+void TForm1::showContextMenu(QPoint position) {
+    PopupMenu1->popup(ValueListEditor1->viewport()->mapToGlobal(position));
+}
+
+bool TForm1::isInThisWindow(QObject* object) const {
+    auto* widget = qobject_cast<QWidget*>(object);
+    return widget && widget->window() == this;
+}
+
+void TForm1::routeWheel(QWheelEvent* event) {
+    // Each notch goes to the focused control: the list moves itself while it has
+    // the focus, otherwise the window's wheel handlers run.
+    wheelRemainder_ += event->angleDelta().y();
+    while (wheelRemainder_ >= wheelNotch || wheelRemainder_ <= -wheelNotch) {
+        const bool down = wheelRemainder_ < 0;
+        wheelRemainder_ += down ? wheelNotch : -wheelNotch;
+        if (ValueListEditor1->hasFocus())
+            ValueListEditor1->wheelNotch(down);
+        else if (down)
+            FormMouseWheelDown();
+        else
+            FormMouseWheelUp();
+    }
+}
+
+bool TForm1::moveFocusAmongSiblings(QWidget* focused, bool forward) {
+    // Arrow keys move the focus among the controls of the same container, as
+    // between dialog controls; a control alone in its container keeps it.
+    QWidget* container = focused->parentWidget();
+    QWidget* candidate = focused;
+    do {
+        candidate = forward ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (candidate != focused && candidate->parentWidget() == container &&
+            candidate->isVisibleTo(this) && candidate->isEnabled() &&
+            (candidate->focusPolicy() & Qt::TabFocus)) {
+            candidate->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    } while (candidate != focused);
+    return false;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* focused = QApplication::focusWidget();
+        const bool firstReceiver = focused ? watched == focused : watched == this;
+        if (!key->isAutoRepeat() && firstReceiver && isInThisWindow(watched))
+            FormKeyUp(key->key(), key->modifiers());
+        break;
+    }
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        const bool arrow = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+                           key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
+        if (arrow && button && button == QApplication::focusWidget() && isInThisWindow(button)) {
+            moveFocusAmongSiblings(button,
+                                   key->key() == Qt::Key_Down || key->key() == Qt::Key_Right);
+            return true;
+        }
+        break;
+    }
+    case QEvent::Wheel:
+        if (isInThisWindow(watched)) {
+            routeWheel(static_cast<QWheelEvent*>(event));
+            return true;
+        }
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

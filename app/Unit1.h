@@ -1,7 +1,119 @@
+// The main window: its controls (from Unit1.ui), its lifecycle, the navigation
+// of the file list, help and about. The handlers of the list commands live in
+// filelist/ListCommands.cpp, the preview in Preview.cpp and conversion in
+// Conversion.cpp; all are members of this one class.
 #pragma once
+
+#include "Dialogs.h"
+#include "PictureControl.h"
+#include "ValueListGrid.h"
+
 #include <QWidget>
+#include <cstdint>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace Ui {
+class TForm1;
+}
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // The list file lives at `listFilePath` (normally beside the program).
+    explicit TForm1(const QString& listFilePath, QWidget* parent = nullptr);
+    TForm1();
+    ~TForm1() override;
+
+    // Components, created from the stored layout.
+    QGroupBox* GroupBox1;
+    pelmaro::PictureControl* Image1;
+    pelmaro::PictureControl* Image2;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label8;
+    QLabel* Label9;
+    QCheckBox* CheckBox1;
+    QLabel* Label10;
+    QFrame* Bevel1;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    pelmaro::OpenFilesRequest OpenDialog1;
+    QGroupBox* GroupBox2;
+    pelmaro::ValueListGrid* ValueListEditor1;
+    QMenu* PopupMenu1;
+    QAction* Addfile1;
+    QAction* Removefilefromlist1;
+    QAction* Clearlist1;
+    QAction* Size1;
+    QLabel* Label1;
+    QFrame* Bevel2;
+    QPushButton* Button1;
+
+    // Event handlers.
+    void Button3Click();
+    void Addfile1Click();
+    void FormCloseQuery(bool& canClose);
+    void FormCreate();
+    void ValueListEditor1MouseMove(QPoint position);
+    void Clearlist1Click();
+    void Removefilefromlist1Click();
+    void Size1Click();
+    void PopupMenu1Popup();
+    void FormDestroy();
+    void ValueListEditor1Click();
+    void Button2Click();
+    void Button1Click();
+    void FormKeyUp(int key, Qt::KeyboardModifiers shift);
+    void FormMouseWheelUp();
+    void FormMouseWheelDown();
+
+    // The current size and the last pixel plane read.
+    std::int32_t ImageWidth = 0;
+    std::int32_t ImageHeight = 0;
+    std::vector<std::uint8_t> PixelBuffer;
+
+    QString listFilePath() const { return listFilePath_; }
+
+signals:
+    // The preview ran (directly or through the list's click event).
+    void previewRan();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void DeleteListFile();
+    QString ProbeImageSize(const QString& name, const QString& path);
+    bool SameTypeAsList(const QStringList& files, const QString& fileName) const;
+    void resetDisplay();
+    void reloadList();
+    void showContextMenu(QPoint position);
+
+    void previewBmpEntry(const QString& path);
+    void previewRawEntry(const QString& path);
+
+    void convertRow(int row, const QString& listType);
+    void WriteBmpFiles(const QString& path, bool withMask);
+    void WriteRawFile(const QString& path, bool withMask);
+
+    bool isInThisWindow(QObject* object) const;
+    void routeWheel(QWheelEvent* event);
+    bool moveFocusAmongSiblings(QWidget* focused, bool forward);
+
+    Ui::TForm1* ui;
+    QString listFilePath_;
+    int wheelRemainder_ = 0;
 };

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-dejavu-core)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xdotool x11-utils imagemagick
                clang-14 libclang-rt-14-dev)
 
 case "${1:-build}" in

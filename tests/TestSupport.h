@@ -6,6 +6,11 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include <ostream>
+
+// Test messages show QStrings as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace testing_support {
 
 QByteArray readBytes(const QString& path);

@@ -57,6 +57,13 @@ void TForm1::convertRow(int row, const QString& listType) {
     const bool sized = toRaw ? ImageWidth > 0 && ImageHeight != 0 : ImageWidth > 0 && ImageHeight > 0;
     if (!sized)
         throw pelmaro::Error(QStringLiteral("Cannot convert \"%1\": its size is unknown").arg(source));
+    // A RAW or BMP entry's preview loads its picture; one that failed leaves the
+    // image view empty, and writing it would give a blank picture, or nothing at
+    // all, under this entry's name. Lists of other types never load a picture.
+    const bool loadable = toRaw || listType == QLatin1String("RAW");
+    if (loadable && !Image1->hasPicture())
+        throw pelmaro::Error(
+            QStringLiteral("Cannot convert \"%1\": its picture could not be loaded").arg(source));
     // A bitmap whose picture did not load has nothing to write; a blank picture
     // of its claimed size could need more memory than there is.
     if (toRaw && !Image1->hasPicture())

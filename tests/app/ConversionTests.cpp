@@ -1,0 +1,626 @@
+// "Convert" through a real window: single entries and batches in both
+// directions, the output names, round trips, and the failures that must leave
+// earlier outputs intact and write nothing for an entry that cannot be sized.
+#include "FormFixture.h"
+
+#include "Application.h"
+#include "RawFormat.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QtEndian>
+#include <cstdint>
+#include <random>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+using testing_support::errorMessageOf;
+using testing_support::readBytes;
+using testing_support::writeBytes;
+
+namespace {
+
+std::uint32_t viewColourOf(QRgb rgb) {
+    return static_cast<std::uint32_t>(qBlue(rgb)) << 16 |
+           static_cast<std::uint32_t>(qGreen(rgb)) << 8 | static_cast<std::uint32_t>(qRed(rgb));
+}
+
+std::vector<std::uint32_t> coloursOf(const QImage& picture) {
+    std::vector<std::uint32_t> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            colours.push_back(viewColourOf(picture.pixel(x, y)));
+    return colours;
+}
+
+QImage randomPicture(int width, int height, unsigned seed, bool blackAndWhite = false) {
+    std::mt19937 random(seed);
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto value = static_cast<QRgb>(random());
+            picture.setPixel(x, y,
+                             blackAndWhite ? (value & 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
+                                           : qRgb(qRed(value), qGreen(value), qBlue(value)));
+        }
+    return picture;
+}
+
+// The RAW bytes of a picture, written out from the format's definition: 5-6-5
+// words most significant byte first, then one bit per pixel (0x80 first) set
+// for exactly black pixels, or 0xFF bytes when there is no mask.
+QByteArray expectedRawBytes(const QImage& picture, const QImage& mask) {
+    QByteArray bytes;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb rgb = picture.pixel(x, y);
+            const int word = (qRed(rgb) >> 3) << 11 | (qGreen(rgb) >> 2) << 5 | qBlue(rgb) >> 3;
+            bytes += static_cast<char>(word >> 8);
+            bytes += static_cast<char>(word & 0xFF);
+        }
+    const int count = picture.width() * picture.height();
+    QByteArray plane((count + 7) / 8, mask.isNull() ? '\xFF' : '\0');
+    if (!mask.isNull())
+        for (int i = 0; i < count; ++i)
+            if ((mask.pixel(i % mask.width(), i / mask.width()) & 0xFFFFFF) == 0)
+                plane[i / 8] = static_cast<char>(plane[i / 8] | (0x80 >> (i % 8)));
+    return bytes + plane;
+}
+
+// A 24-bit BMP file stored top-down (a negative height in its header).
+QByteArray topDownBmpOf(const QImage& picture) {
+    const int rowBytes = (picture.width() * 3 + 3) & ~3;
+    QByteArray bytes(54 + rowBytes * picture.height(), '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    qToLittleEndian<qint32>(static_cast<qint32>(bytes.size()), bytes.data() + 2);
+    qToLittleEndian<qint32>(54, bytes.data() + 10);
+    qToLittleEndian<qint32>(40, bytes.data() + 14);
+    qToLittleEndian<qint32>(picture.width(), bytes.data() + 18);
+    qToLittleEndian<qint32>(-picture.height(), bytes.data() + 22);
+    qToLittleEndian<quint16>(1, bytes.data() + 26);
+    qToLittleEndian<quint16>(24, bytes.data() + 28);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb rgb = picture.pixel(x, y);
+            char* at = bytes.data() + 54 + y * rowBytes + x * 3;
+            at[0] = static_cast<char>(qBlue(rgb));
+            at[1] = static_cast<char>(qGreen(rgb));
+            at[2] = static_cast<char>(qRed(rgb));
+        }
+    return bytes;
+}
+
+// Checks that `path` is a standard bottom-up 24-bit BMP file of `expected`
+// (40-byte information header, rows padded to four bytes).
+void expectStandardBmp(const QString& path, const QImage& expected) {
+    SCOPED_TRACE(path.toStdString());
+    const QByteArray bytes = readBytes(path);
+    ASSERT_GE(bytes.size(), 54);
+    const auto at32 = [&bytes](int offset) {
+        return qFromLittleEndian<qint32>(bytes.data() + offset);
+    };
+    const int rowBytes = (expected.width() * 3 + 3) & ~3;
+    EXPECT_EQ(bytes.left(2), "BM");
+    EXPECT_EQ(at32(2), bytes.size());
+    EXPECT_EQ(at32(14), 40);
+    EXPECT_EQ(at32(18), expected.width());
+    EXPECT_EQ(at32(22), expected.height());
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.data() + 28), 24);
+    EXPECT_EQ(at32(30), 0);
+    ASSERT_EQ(bytes.size(), at32(10) + rowBytes * expected.height());
+    // The first row stored is the bottom row of the picture.
+    for (int x = 0; x < expected.width(); ++x) {
+        const QRgb rgb = expected.pixel(x, expected.height() - 1);
+        const char* stored = bytes.constData() + at32(10) + x * 3;
+        EXPECT_EQ(static_cast<unsigned char>(stored[0]), qBlue(rgb)) << "x " << x;
+        EXPECT_EQ(static_cast<unsigned char>(stored[2]), qRed(rgb)) << "x " << x;
+    }
+    EXPECT_EQ(coloursOf(QImage(path, "BMP")), coloursOf(expected));
+}
+
+// Lowers the soft limit on the size of files this process writes, as a full
+// disk would stop a write, until the object goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        const rlimit limited{bytes, saved_.rlim_max};
+        active_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+    bool active() const { return active_; }
+
+private:
+    rlimit saved_{};
+    bool active_ = false;
+};
+
+// While it lives, the process acts as an unprivileged user, so that permission
+// bits bind when the tests run as root (whom they never stop). Root stays the
+// saved user, to which the destructor returns.
+class UnprivilegedUser {
+public:
+    UnprivilegedUser() {
+        constexpr uid_t nobody = 65534;
+        if (::geteuid() != 0)
+            return;
+        if (::setresgid(nobody, nobody, 0) != 0)
+            return;
+        if (::setresuid(nobody, nobody, 0) != 0) {
+            (void)!::setresgid(0, 0, 0);
+            return;
+        }
+        dropped_ = true;
+    }
+    ~UnprivilegedUser() {
+        if (dropped_) {
+            (void)!::setresuid(0, 0, 0);
+            (void)!::setresgid(0, 0, 0);
+        }
+    }
+    UnprivilegedUser(const UnprivilegedUser&) = delete;
+    UnprivilegedUser& operator=(const UnprivilegedUser&) = delete;
+
+private:
+    bool dropped_ = false;
+};
+
+} // namespace
+
+class ConversionTest : public FormTest {
+protected:
+    QString rawFile(const QString& name, const QImage& picture, const QImage& mask = {}) {
+        const std::vector<std::uint8_t> pixels =
+            pelmaro::raw::encodePixelPlane(picture, picture.width(), picture.height());
+        QByteArray bytes(reinterpret_cast<const char*>(pixels.data()),
+                         static_cast<qsizetype>(pixels.size()));
+        if (!mask.isNull()) {
+            const std::vector<std::uint8_t> plane =
+                pelmaro::raw::encodeMaskPlane(mask, mask.width(), mask.height());
+            bytes.append(reinterpret_cast<const char*>(plane.data()),
+                         static_cast<qsizetype>(plane.size()));
+        }
+        const QString path = pathOf(name);
+        writeBytes(path, bytes);
+        return path;
+    }
+    QString bmpFile(const QString& name, const QImage& picture) {
+        const QString path = pathOf(name);
+        EXPECT_TRUE(picture.save(path, "BMP"));
+        return path;
+    }
+    // A picture whose colours survive RGB565 unchanged (the low bits are 0).
+    static QImage rgb565Picture(int width, int height, unsigned seed) {
+        QImage picture = randomPicture(width, height, seed);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const QRgb rgb = picture.pixel(x, y);
+                picture.setPixel(x, y,
+                                 qRgb(qRed(rgb) & 0xF8, qGreen(rgb) & 0xFC, qBlue(rgb) & 0xF8));
+            }
+        return picture;
+    }
+    QStringList filesInFolder(const QString& subfolder = {}) const {
+        return QDir(pathOf(subfolder)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    static QStringList sorted(QStringList names) {
+        names << "~convertor.tmp";
+        names.sort();
+        return names;
+    }
+};
+
+TEST_F(ConversionTest, OneRawEntryGivesAPictureFileAndAMaskFileWhenItHasAMaskPlane) {
+    showForm();
+    const QImage picture = rgb565Picture(5, 3, 1); // an odd width: rows are padded
+    const QImage mask = randomPicture(5, 3, 2, true);
+    for (const bool withMask : {true, false}) {
+        SCOPED_TRACE(withMask ? "with a mask plane" : "without a mask plane");
+        QDir(folder.path()).removeRecursively();
+        QDir().mkpath(folder.path());
+        form->Clearlist1Click();
+        rawFile("logo(5x3).raw", picture, withMask ? mask : QImage());
+        addFiles({pathOf("logo(5x3).raw")});
+        form->CheckBox1->setFocus();
+        resetCounters();
+        form->Button2Click();
+        EXPECT_EQ(previews, 0);
+        EXPECT_EQ(form->ValueListEditor1->row(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), form->CheckBox1);
+        QStringList expected = {"logo(5x3).raw", "logo(5x3).BMP"};
+        if (withMask)
+            expected << "logo(5x3)_mask.BMP";
+        EXPECT_EQ(filesInFolder(), sorted(expected));
+        // What the views hold is what was written.
+        expectStandardBmp(pathOf("logo(5x3).BMP"), form->Image1->picture());
+        EXPECT_EQ(coloursOf(form->Image1->picture()), coloursOf(picture));
+        if (withMask) {
+            expectStandardBmp(pathOf("logo(5x3)_mask.BMP"), form->Image2->picture());
+            EXPECT_EQ(coloursOf(form->Image2->picture()), coloursOf(mask));
+        }
+    }
+}
+
+TEST_F(ConversionTest, OneBmpEntryGivesARawFileWhoseMaskPlaneComesFromTheMaskFile) {
+    const QImage picture = randomPicture(5, 3, 3);
+    const QImage mask = randomPicture(5, 3, 4, true);
+    struct Case {
+        std::string name;
+        bool withMask;
+        bool topDown;
+    };
+    for (const Case& c : {Case{"no mask file", false, false}, Case{"a mask file", true, false},
+                          Case{"a top-down bitmap", false, true}}) {
+        SCOPED_TRACE(c.name);
+        QDir(folder.path()).removeRecursively();
+        QDir().mkpath(folder.path());
+        form->Clearlist1Click();
+        if (c.topDown)
+            writeBytes(pathOf("pic.bmp"), topDownBmpOf(picture));
+        else
+            bmpFile("pic.bmp", picture);
+        if (c.withMask)
+            bmpFile("pic_mask.bmp", mask);
+        addFiles({pathOf("pic.bmp")});
+        form->Button2Click();
+        EXPECT_EQ(readBytes(pathOf("pic.RAW")),
+                  expectedRawBytes(picture, c.withMask ? mask : QImage()));
+    }
+}
+
+TEST_F(ConversionTest, OutputsAreNamedAfterTheSourceLessThreeCharactersInItsFolder) {
+    struct Case {
+        QString source; // relative to the temporary folder
+        QString output;
+        bool bmpSource;
+    };
+    const std::vector<Case> cases = {
+        {"logo(2x2).raw", "logo(2x2).BMP", false},
+        {"up(2x2).RAW", "up(2x2).BMP", false},
+        {"x.d/p(2x2).Raw", "x.d/p(2x2).BMP", false},
+        {"p.bmp", "p.RAW", true},
+        {"Q.BMP", "Q.RAW", true},
+        {"x.d/m.Bmp", "x.d/m.RAW", true},
+    };
+    QDir(folder.path()).mkdir("x.d");
+    const QImage picture = randomPicture(2, 2, 5);
+    for (const Case& c : cases) {
+        form->Clearlist1Click();
+        const QString source =
+            c.bmpSource ? bmpFile(c.source, picture) : rawFile(c.source, picture);
+        addFiles({source});
+        form->Button2Click();
+        EXPECT_TRUE(QFile::exists(pathOf(c.output))) << c.source.toStdString();
+    }
+
+    // A name of three characters leaves an empty base: the output is named
+    // after the direction alone. A list of another type never loads a picture,
+    // so only a picture left in the image view is written.
+    form->Clearlist1Click();
+    writeBytes(pathOf("a.b"), {});
+    addFiles({pathOf("a.b")});
+    dialogs.numberAnswers = {2, 2};
+    form->Size1Click();
+    form->ValueListEditor1Click();
+    form->Button2Click();
+    EXPECT_FALSE(QFile::exists(pathOf("BMP")));
+    form->Image1->setPixel(1, 1, 0x0000F8);
+    form->Button2Click();
+    ASSERT_TRUE(QFile::exists(pathOf("BMP")));
+    EXPECT_EQ(QImage(pathOf("BMP"), "BMP").pixel(1, 1) & 0xFFFFFF, 0xF80000u);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ConversionTest, ConvertingAgainReplacesTheEarlierOutputs) {
+    const QImage mask = randomPicture(4, 4, 6, true);
+    addFiles({rawFile("twice(4x4).raw", randomPicture(4, 4, 7), mask)});
+    form->Button2Click();
+    const QByteArray picture = readBytes(pathOf("twice(4x4).BMP"));
+    const QByteArray maskFile = readBytes(pathOf("twice(4x4)_mask.BMP"));
+    writeBytes(pathOf("twice(4x4).BMP"), QByteArray(500, 'j'));
+    writeBytes(pathOf("twice(4x4)_mask.BMP"), "junk");
+    form->Button2Click();
+    EXPECT_EQ(readBytes(pathOf("twice(4x4).BMP")), picture);
+    EXPECT_EQ(readBytes(pathOf("twice(4x4)_mask.BMP")), maskFile);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+class BatchTest : public ConversionTest {
+protected:
+    void SetUp() override {
+        ConversionTest::SetUp();
+        for (int i = 0; i < 4; ++i) {
+            const int side = 2 + i; // sizes tell the entries apart
+            pictures.push_back(rgb565Picture(side, side, 10 + static_cast<unsigned>(i)));
+            masks.push_back(randomPicture(side, side, 20 + static_cast<unsigned>(i), true));
+            names.push_back(QString("e%1(%2x%2)").arg(i + 1).arg(side));
+            sources << rawFile(names.back() + ".raw", pictures.back(), masks.back());
+        }
+    }
+    void expectConverted(int index, bool converted) {
+        SCOPED_TRACE(names[static_cast<std::size_t>(index)].toStdString());
+        const QString output = pathOf(names[static_cast<std::size_t>(index)] + ".BMP");
+        const QString maskOutput = pathOf(names[static_cast<std::size_t>(index)] + "_mask.BMP");
+        ASSERT_EQ(QFile::exists(output), converted);
+        ASSERT_EQ(QFile::exists(maskOutput), converted);
+        if (converted) {
+            EXPECT_EQ(coloursOf(QImage(output, "BMP")),
+                      coloursOf(pictures[static_cast<std::size_t>(index)]));
+            EXPECT_EQ(coloursOf(QImage(maskOutput, "BMP")),
+                      coloursOf(masks[static_cast<std::size_t>(index)]));
+        }
+    }
+
+    std::vector<QImage> pictures;
+    std::vector<QImage> masks;
+    std::vector<QString> names;
+    QStringList sources;
+};
+
+TEST_F(BatchTest, StartedOnTheSecondEntryPreviewsEachThenWalksBackToTheFirst) {
+    showForm();
+    addFiles(sources.mid(0, 3));
+    form->ValueListEditor1->setRow(2);
+    form->CheckBox1->setFocus();
+    resetCounters();
+    form->Button2Click();
+    EXPECT_EQ(previews, 3);
+    EXPECT_EQ(clicks, 3);
+    for (int i = 0; i < 3; ++i)
+        expectConverted(i, true);
+
+    // The queued keystrokes walk the list back from entry 3 to entry 1.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->ValueListEditor1->row(), 1);
+    EXPECT_EQ(previews, 5);
+    EXPECT_EQ(QApplication::focusWidget(), form->ValueListEditor1);
+    EXPECT_EQ(form->Label5->text(), "2");
+    EXPECT_EQ(coloursOf(form->Image1->picture()), coloursOf(pictures[0]));
+    EXPECT_EQ(coloursOf(form->Image2->picture()), coloursOf(masks[0]));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(BatchTest, StartedOnTheFirstEntryWritesItFromTheViewsAsTheyStand) {
+    addFiles(sources.mid(0, 3));
+    form->ValueListEditor1->setRow(1);
+    // The first source changes after its preview: the views still show the old one.
+    rawFile(names[0] + ".raw", randomPicture(2, 2, 99), masks[0]);
+    resetCounters();
+    form->Button2Click();
+    EXPECT_EQ(previews, 2);
+    for (int i = 0; i < 3; ++i)
+        expectConverted(i, true);
+}
+
+TEST_F(BatchTest, ADeletedSourceEndsTheBatchWithItsErrorShown) {
+    showForm();
+    addFiles(sources);
+    form->ValueListEditor1->setRow(1);
+    QFile::remove(sources[2]);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption,
+              pelmaro::programTitle(QCoreApplication::applicationFilePath()));
+    EXPECT_EQ(dialogs.messages[0].text, "File not found.");
+    expectConverted(0, true);
+    expectConverted(1, true);
+    expectConverted(2, false);
+    expectConverted(3, false);
+}
+
+TEST_F(BatchTest, AnEntryThatCannotBeSizedIsRefusedAndEndsTheBatch) {
+    // The views still hold the entry before's picture when each of these is
+    // reached; writing them would give it the wrong name.
+    const QStringList badNames = {"unsized.raw", "z(0x3).raw", "e(4x).raw", "n(-4x3).raw",
+                                  "h(4x-3).raw"};
+    for (const QString& bad : badNames) {
+        SCOPED_TRACE(bad.toStdString());
+        form->Clearlist1Click();
+        for (const QString& name : {names[0] + ".BMP", names[0] + "_mask.BMP"})
+            QFile::remove(pathOf(name));
+        const QString badPath = rawFile(bad, randomPicture(4, 3, 30));
+        addFiles({sources[0], badPath, sources[1]});
+        form->ValueListEditor1->setRow(1);
+        const QStringList before = filesInFolder();
+        EXPECT_EQ(errorMessageOf([&] { form->Button2Click(); }),
+                  "Cannot convert \"" + badPath + "\": its size is unknown");
+        expectConverted(0, true);
+        expectConverted(1, false);
+        QStringList after = before;
+        after << names[0] + ".BMP" << names[0] + "_mask.BMP";
+        after.sort();
+        EXPECT_EQ(filesInFolder(), after);
+    }
+
+    // A single entry of unknown size writes nothing either.
+    form->Clearlist1Click();
+    const QString alone = rawFile("alone.raw", randomPicture(4, 3, 31));
+    addFiles({alone});
+    const QStringList before = filesInFolder();
+    EXPECT_EQ(errorMessageOf([&] { form->Button2Click(); }),
+              "Cannot convert \"" + alone + "\": its size is unknown");
+    EXPECT_EQ(filesInFolder(), before);
+}
+
+TEST_F(ConversionTest, AnEntryWhosePreviewFailedIsRefusedAndItsEarlierOutputKept) {
+    // In either direction the views are empty after the failed preview; nothing
+    // may be written under the entry's name, least of all over an earlier output.
+    const QImage picture = rgb565Picture(4, 3, 50);
+    const std::vector<std::pair<QString, QString>> cases = {
+        {rawFile("gone(4x3).raw", picture), pathOf("gone(4x3).BMP")},
+        {pathOf("gone.bmp"), pathOf("gone.RAW")},
+    };
+    ASSERT_TRUE(picture.save(cases[1].first, "BMP"));
+    for (const auto& [source, output] : cases) {
+        SCOPED_TRACE(source.toStdString());
+        form->Clearlist1Click();
+        writeBytes(output, "earlier output");
+        addFiles({source});
+        QFile::remove(source);
+        EXPECT_NE(errorMessageOf([&] { form->ValueListEditor1Click(); }), "<no error>");
+        EXPECT_EQ(errorMessageOf([&] { form->Button2Click(); }),
+                  "Cannot convert \"" + source + "\": its picture could not be loaded");
+        EXPECT_EQ(readBytes(output), "earlier output");
+    }
+}
+
+TEST_F(ConversionTest, RawToBmpAndBackGivesTheOriginalBytes) {
+    const QImage picture = rgb565Picture(176, 220, 40);
+    const QImage mask = randomPicture(176, 220, 41, true);
+    const QString original = rawFile("round(176x220).raw", picture, mask);
+    addFiles({original});
+    form->Button2Click();
+    form->Clearlist1Click();
+    addFiles({pathOf("round(176x220).BMP")});
+    ASSERT_EQ(form->Label9->text(), "BMP");
+    ASSERT_TRUE(form->Label1->isHidden()); // the mask file written above was found
+    form->Button2Click();
+    EXPECT_EQ(readBytes(pathOf("round(176x220).RAW")), readBytes(original));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ConversionTest, WrittenBitmapsOpenInOtherPrograms) {
+    addFiles({rawFile("other(7x5).raw", randomPicture(7, 5, 50), randomPicture(7, 5, 51, true))});
+    form->Button2Click();
+    struct Reader {
+        QString program;
+        QStringList arguments; // the file's path follows
+    };
+    const std::vector<Reader> readers = {
+        {"identify", {"-format", "%m %wx%h"}},
+        {"python3",
+         {"-c", "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                "print(im.format, '%dx%d' % im.size, end='')"}},
+    };
+    for (const Reader& reader : readers) {
+        if (QStandardPaths::findExecutable(reader.program).isEmpty())
+            continue;
+        QStringList outputs;
+        bool ran = true;
+        for (const char* name : {"other(7x5).BMP", "other(7x5)_mask.BMP"}) {
+            QProcess process;
+            process.start(reader.program, reader.arguments + QStringList{pathOf(name)});
+            ran = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+                  process.exitCode() == 0;
+            if (!ran)
+                break;
+            outputs << QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        }
+        if (!ran)
+            continue; // e.g. python3 without PIL
+        for (const QString& output : outputs) {
+            EXPECT_TRUE(output.startsWith("BMP"))
+                << reader.program.toStdString() << ": " << output.toStdString();
+            EXPECT_TRUE(output.endsWith(" 7x5"))
+                << reader.program.toStdString() << ": " << output.toStdString();
+        }
+        return;
+    }
+    GTEST_SKIP() << "neither ImageMagick's identify nor Python's PIL is available";
+}
+
+class WriteFailureTest : public ConversionTest,
+                         public ::testing::WithParamInterface<bool /* BMP source */> {
+protected:
+    bool bmpSource() const { return GetParam(); }
+    // A 40 x 30 entry with a mask, added and previewed; returns its output path.
+    QString addEntryIn(const QString& subfolder) {
+        QDir(folder.path()).mkpath(subfolder);
+        const QImage picture = randomPicture(40, 30, 60);
+        const QImage mask = randomPicture(40, 30, 61, true);
+        const QString base = subfolder + "/pic(40x30)";
+        if (bmpSource()) {
+            bmpFile(base + ".bmp", picture);
+            bmpFile(base + "_mask.bmp", mask);
+            addFiles({pathOf(base + ".bmp")});
+            return pathOf(base + ".RAW");
+        }
+        rawFile(base + ".raw", picture, mask);
+        addFiles({pathOf(base + ".raw")});
+        return pathOf(base + ".BMP");
+    }
+};
+
+TEST_P(WriteFailureTest, AMissingOutputFolderIsReportedAndNothingIsWritten) {
+    const QString output = addEntryIn("gone");
+    ASSERT_TRUE(QDir(folder.path()).rename("gone", "moved"));
+    const QStringList moved = filesInFolder("moved");
+    EXPECT_EQ(errorMessageOf([&] { form->Button2Click(); }),
+              bmpSource() ? QString("Invalid filename")
+                          : "Cannot create file \"" + output + "\". No such file or directory");
+    EXPECT_FALSE(QDir(pathOf("gone")).exists());
+    EXPECT_EQ(filesInFolder("moved"), moved);
+}
+
+TEST_P(WriteFailureTest, ReadOnlyOutputsAndFoldersAreRefusedAndNothingIsWritten) {
+    constexpr auto readOnly =
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    constexpr auto everyone = readOnly | QFile::WriteOwner | QFile::WriteOther;
+    // Others may pass through the temporary folder into the ones below.
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ExeOwner | QFile::ExeOther));
+    for (const bool lockedFolder : {true, false}) {
+        SCOPED_TRACE(lockedFolder ? "read-only folder" : "read-only earlier output");
+        form->Clearlist1Click();
+        const QString subfolder = lockedFolder ? "locked" : "open";
+        const QString output = addEntryIn(subfolder);
+        const QString path = pathOf(subfolder);
+        if (lockedFolder) {
+            ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+        } else {
+            // Replacing the file by a rename in this folder would be allowed.
+            ASSERT_TRUE(QFile::setPermissions(path, everyone));
+            writeBytes(output, "earlier");
+            ASSERT_TRUE(QFile::setPermissions(output, QFile::ReadOwner | QFile::ReadOther));
+        }
+        const QStringList before = filesInFolder(subfolder);
+        QString message;
+        bool writable = false;
+        {
+            const UnprivilegedUser unprivileged;
+            writable =
+                ::access(QFile::encodeName(lockedFolder ? path : output).constData(), W_OK) == 0;
+            if (!writable)
+                message = errorMessageOf([&] { form->Button2Click(); });
+        }
+        QFile::setPermissions(path, everyone);
+        if (writable)
+            GTEST_SKIP() << "read-only files stay writable here, even for an unprivileged user";
+        EXPECT_EQ(message, bmpSource()
+                               ? QString("File access denied")
+                               : "Cannot create file \"" + output + "\". Permission denied");
+        EXPECT_EQ(filesInFolder(subfolder), before);
+        if (!lockedFolder) {
+            EXPECT_EQ(readBytes(output), "earlier");
+        }
+    }
+}
+
+TEST_P(WriteFailureTest, AWriteThatFailsLeavesTheEarlierOutputIntact) {
+    const QString output = addEntryIn("full");
+    writeBytes(output, QByteArray(10, 'o'));
+    const QStringList before = filesInFolder("full");
+    QString message;
+    {
+        // The output is larger than the limit; the earlier one is not.
+        const FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.active());
+        message = errorMessageOf([&] { form->Button2Click(); });
+    }
+    EXPECT_EQ(message, bmpSource() ? "Disk full" : "Stream write error");
+    EXPECT_EQ(readBytes(output), QByteArray(10, 'o'));
+    EXPECT_EQ(filesInFolder("full"), before); // no partial or temporary file left
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, WriteFailureTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "BmpToRaw" : "RawToBmp";
+                         });

@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Builds Pelmaro (Release) and starts its window.
+# Builds Pelmaro (Release) and starts its window. Without a desktop session (no
+# DISPLAY or WAYLAND_DISPLAY) it converts the pictures of samples/ with
+# pelmaro-convert into <build>/samples-out/ instead.
+#
+# PELMARO_BUILD_DIR names the build folder (default: build). A folder that is
+# already configured keeps its settings; only the two programs are built.
 set -euo pipefail
 cd "$(dirname "$0")"
+build="${PELMARO_BUILD_DIR:-build}"
 scripts/install-deps.sh build
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPELMARO_BUILD_TESTS=OFF -DPELMARO_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build --target pelmaro -j"$(nproc)"
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "Pelmaro's window needs a desktop session (no DISPLAY or WAYLAND_DISPLAY is set)." >&2
-  exit 1
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELMARO_BUILD_TESTS=OFF -DPELMARO_BUILD_BENCHMARKS=OFF >/dev/null
 fi
-exec build/pelmaro
+cmake --build "$build" --target pelmaro pelmaro-convert -j"$(nproc)"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Pelmaro's window needs a desktop session (no DISPLAY or WAYLAND_DISPLAY is set): converting samples/ with pelmaro-convert instead."
+  exec scripts/demo.sh "$build/pelmaro-convert" "$build/samples-out"
+fi
+exec "$build/pelmaro"

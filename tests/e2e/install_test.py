@@ -1,0 +1,294 @@
+#!/usr/bin/env python3
+"""`cmake --install` into a temporary prefix, then the installed program as a
+user who may not write to it.
+
+The installed files must be where they belong: the program and Help/help.html
+together in <prefix>/lib/pelmaro, links and the converter in <prefix>/bin, the
+desktop entry and the icons under <prefix>/share. The installed pelmaro-convert
+converts a sample. The installed pelmaro, started through <prefix>/bin/pelmaro
+from another folder in a real X server by a user who cannot write to
+<prefix>/lib/pelmaro (the user "nobody" when the test runs as root), must show
+the installed icon, open <prefix>/lib/pelmaro/Help/help.html for Help (observed
+through an xdg-open placed first in PATH that records its argument), and keep its
+list file in $XDG_RUNTIME_DIR/pelmaro/, never beside itself.
+
+Usage: install_test.py <build folder> <artifact folder>
+"""
+import configparser
+import os
+import pwd
+import shutil
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+import xml.etree.ElementTree as ElementTree
+import zlib
+
+from samples_support import SAMPLES_DIR, SOURCE_ROOT, check_outputs
+from window_driver import HELP_POINT, WINDOW_TITLE, add_files, click, close
+from xsession import XSession
+
+LIST_FILE = "~convertor.tmp"
+SAMPLE = "icon(32x32).raw"
+
+
+def png_pixels(path):
+    """(width, height, [(red, green, blue, alpha), ...]) of an 8-bit RGB or RGBA
+    PNG file without interlacing."""
+    with open(path, "rb") as file:
+        data = file.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", f"{path}: not a PNG file"
+    position, compressed, header = 8, b"", None
+    while position < len(data):
+        length, kind = struct.unpack_from(">I4s", data, position)
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            compressed += body
+        position += 12 + length
+    width, height, depth, colour_type, _, _, interlace = header
+    assert depth == 8 and colour_type in (2, 6) and interlace == 0, f"{path}: header {header}"
+    channels = 4 if colour_type == 6 else 3
+    stride = width * channels
+    raw = zlib.decompress(compressed)
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = row[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 0xFF
+            elif kind == 2:
+                row[i] = (row[i] + up) & 0xFF
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                guess = left + up - corner
+                nearest = min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - corner), 2, corner))
+                row[i] = (row[i] + nearest[2]) & 0xFF
+        rows.append(row)
+        previous = row
+    pixels = []
+    for row in rows:
+        for x in range(width):
+            values = tuple(row[x * channels:(x + 1) * channels])
+            pixels.append(values if channels == 4 else values + (255,))
+    return width, height, pixels
+
+
+def check_installed_files(prefix):
+    program_folder = os.path.join(prefix, "lib", "pelmaro")
+    program = os.path.join(program_folder, "pelmaro")
+    with open(os.path.join(SOURCE_ROOT, "docs", "Help", "help.html"), "rb") as page:
+        help_page = page.read()
+
+    def executable(path):
+        mode = os.stat(path).st_mode
+        assert stat.S_ISREG(mode) and mode & 0o111 == 0o111, f"{path}: not an executable file"
+
+    def same_bytes(expected):
+        def check(path):
+            with open(path, "rb") as file:
+                assert file.read() == expected, f"{path}: differs from the project's file"
+        return check
+
+    def link_to_program(path):
+        assert os.path.islink(path), f"{path}: not a link"
+        assert not os.path.isabs(os.readlink(path)), f"{path}: points at an absolute path {os.readlink(path)}"
+        assert os.path.realpath(path) == os.path.realpath(program), f"{path} leads to {os.path.realpath(path)}"
+
+    def converter(path):
+        executable(path)
+        version = subprocess.run([path, "--version"], capture_output=True, text=True, check=True).stdout
+        assert version.startswith("pelmaro-convert "), f"{path} --version: {version!r}"
+
+    def desktop_entry(path):
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read(path)
+        values = entry["Desktop Entry"]
+        assert values["Type"] == "Application"
+        assert values["Exec"].split()[0] == "pelmaro", f"Exec={values['Exec']}"
+        assert values["Icon"] == "pelmaro", f"Icon={values['Icon']}"
+        assert "Graphics" in values["Categories"].split(";"), f"Categories={values['Categories']}"
+        assert "image/bmp" in values["MimeType"].split(";"), f"MimeType={values['MimeType']}"
+
+    def icon_32(path):
+        width, height, _ = png_pixels(path)
+        assert (width, height) == (32, 32), f"{path}: {width} x {height}"
+
+    def scalable_icon(path):
+        root = ElementTree.parse(path).getroot()
+        assert root.tag == "{http://www.w3.org/2000/svg}svg", f"{path}: root element {root.tag}"
+
+    table = [
+        ("lib/pelmaro/pelmaro", executable),
+        ("lib/pelmaro/Help/help.html", same_bytes(help_page)),
+        ("bin/pelmaro", link_to_program),
+        ("bin/pelmaro-convert", converter),
+        ("share/applications/pelmaro.desktop", desktop_entry),
+        ("share/icons/hicolor/32x32/apps/pelmaro.png", icon_32),
+        ("share/icons/hicolor/scalable/apps/pelmaro.svg", scalable_icon),
+    ]
+    for relative, check in table:
+        path = os.path.join(prefix, relative)
+        assert os.path.lexists(path), f"not installed: {relative}"
+        check(path)
+
+
+def check_installed_converter(prefix, folder):
+    out = os.path.join(folder, "converted")
+    result = subprocess.run([os.path.join(prefix, "bin", "pelmaro-convert"), "--output-dir", out,
+                             os.path.join(SAMPLES_DIR, SAMPLE)], capture_output=True, text=True)
+    assert result.returncode == 0, f"installed pelmaro-convert: {result.returncode} {result.stderr}"
+    check_outputs(out, [SAMPLE])
+
+
+def window_icon(session, window):
+    """The pictures of the window's _NET_WM_ICON: {(width, height): [argb, ...]}."""
+    text = session.run("xprop", "-id", str(window), "-notype", "32c", "_NET_WM_ICON")
+    values = [int(v) for v in text.split("=", 1)[1].replace(",", " ").split()]
+    icons = {}
+    while values:
+        width, height = values[0], values[1]
+        icons[(width, height)] = values[2:2 + width * height]
+        values = values[2 + width * height:]
+    return icons
+
+
+def check_window_icon(session, window, prefix):
+    _, _, pixels = png_pixels(os.path.join(prefix, "share/icons/hicolor/32x32/apps/pelmaro.png"))
+    icons = window_icon(session, window)
+    assert (32, 32) in icons, f"the window's icon sizes: {sorted(icons)}"
+    shown = icons[(32, 32)]
+    for index, ((red, green, blue, alpha), argb) in enumerate(zip(pixels, shown)):
+        expected = alpha << 24 | red << 16 | green << 8 | blue
+        # Transparent pixels have no colour to compare.
+        if argb != expected and not (alpha == 0 and argb >> 24 == 0):
+            raise AssertionError(f"icon pixel ({index % 32}, {index // 32}) is {argb:#010x}, expected {expected:#010x}")
+
+
+def wait_for(condition, what, timeout=20):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if condition():
+            return
+        time.sleep(0.2)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def main():
+    build, artifacts = os.path.abspath(sys.argv[1]), sys.argv[2]
+    os.makedirs(artifacts, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="pelmaro-install-")
+    os.chmod(work, 0o755)  # the user running the program reads the prefix
+    prefix = os.path.join(work, "prefix")
+    program_folder = os.path.join(prefix, "lib", "pelmaro")
+    as_root = os.geteuid() == 0
+    # An install rewrites the build folder's list of installed files; the list
+    # of a real install must survive this one.
+    manifest = os.path.join(build, "install_manifest.txt")
+    earlier_manifest = None
+    if os.path.exists(manifest):
+        with open(manifest, "rb") as file:
+            earlier_manifest = file.read()
+    try:
+        try:
+            subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, capture_output=True)
+        finally:
+            if earlier_manifest is None:
+                if os.path.exists(manifest):
+                    os.remove(manifest)
+            else:
+                with open(manifest, "wb") as file:
+                    file.write(earlier_manifest)
+        check_installed_files(prefix)
+        check_installed_converter(prefix, work)
+
+        # The user of the program: "nobody" when the test runs as root (root may
+        # write anywhere), else the test's own user with the program folder made
+        # read-only, as an installation by root leaves it.
+        if as_root:
+            user = pwd.getpwnam("nobody")
+            run_as = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups", "--"]
+        else:
+            user = pwd.getpwuid(os.geteuid())
+            run_as = []
+            os.chmod(program_folder, 0o555)
+        private = {}
+        for name in ("runtime", "home", "pictures", "record"):
+            private[name] = os.path.join(work, name)
+            os.makedirs(private[name])
+            os.chown(private[name], user.pw_uid, user.pw_gid)
+            os.chmod(private[name], 0o700 if name == "runtime" else 0o755)
+        shutil.copy(os.path.join(SAMPLES_DIR, SAMPLE), private["pictures"])
+        os.chmod(os.path.join(private["pictures"], SAMPLE), 0o644)
+        fake_bin = os.path.join(work, "fake-bin")
+        os.makedirs(fake_bin)
+        opened = os.path.join(private["record"], "opened")
+        with open(os.path.join(fake_bin, "xdg-open"), "w") as script:
+            script.write(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{opened}"\n')
+        os.chmod(os.path.join(fake_bin, "xdg-open"), 0o755)
+
+        session = XSession()
+        environment = {k: v for k, v in session.env.items() if not k.startswith(("XDG_", "BROWSER", "DEFAULT_BROWSER"))}
+        environment.update(HOME=private["home"], USER=user.pw_name, LOGNAME=user.pw_name,
+                           XDG_RUNTIME_DIR=private["runtime"], PATH=fake_bin + ":/usr/local/bin:/usr/bin:/bin")
+        process = None
+        try:
+            process = subprocess.Popen(run_as + [os.path.join(prefix, "bin", "pelmaro")], env=environment,
+                                       cwd=private["pictures"])
+            window = session.wait_for_window(WINDOW_TITLE)
+            time.sleep(0.5)
+            check_window_icon(session, window, prefix)
+
+            click(session, window, HELP_POINT)
+            wait_for(lambda: os.path.exists(opened), "Help to open its page")
+            time.sleep(0.3)
+            with open(opened) as record:
+                urls = record.read().split()
+            assert len(urls) == 1, f"xdg-open was given {urls}"
+            url = urllib.parse.urlparse(urls[0])
+            assert url.scheme == "file", f"Help opened {urls[0]}"
+            help_page = os.path.realpath(os.path.join(program_folder, "Help", "help.html"))
+            assert urllib.parse.unquote(url.path) == help_page, f"Help opened {urls[0]}, not {help_page}"
+
+            add_files(session, window, private["pictures"], [SAMPLE])
+            list_file = os.path.join(private["runtime"], "pelmaro", LIST_FILE)
+            wait_for(lambda: os.path.exists(list_file), f"the list file in {os.path.dirname(list_file)}")
+            with open(list_file, "rb") as file:
+                listed = file.read()
+            assert os.path.join(private["pictures"], SAMPLE).encode() in listed, f"the list file holds {listed!r}"
+            assert os.stat(list_file).st_uid == user.pw_uid, "the list file does not belong to the user"
+            assert not os.path.exists(os.path.join(program_folder, LIST_FILE)), "a list file beside the program"
+            session.screenshot(os.path.join(artifacts, "installed.png"))
+
+            close(session, window, process)
+            assert not os.path.exists(list_file), "the list file was not deleted when the window closed"
+            assert sorted(os.listdir(program_folder)) == ["Help", "pelmaro"], \
+                f"the program folder holds {sorted(os.listdir(program_folder))}"
+        except AssertionError:
+            if process and process.poll() is None:
+                session.screenshot(os.path.join(artifacts, "installed-failed.png"))
+            raise
+        finally:
+            if process and process.poll() is None:
+                process.kill()
+            session.close()
+    finally:
+        if not as_root and os.path.isdir(program_folder):
+            os.chmod(program_folder, 0o755)
+        shutil.rmtree(work, ignore_errors=True)
+    print("install into a temporary prefix: ok")
+
+
+if __name__ == "__main__":
+    main()

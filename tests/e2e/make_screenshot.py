@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Takes the README's picture of the window: the real program in a private X
+server with the two RAW samples added through the file chooser, the logo
+previewed. Before the picture is written, its preview areas must show exactly
+the logo's colours and mask.
+
+Usage: make_screenshot.py <pelmaro> <output.png>
+
+`cmake --build <build> --target screenshot` writes docs/screenshot.png with it.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+from samples_support import SAMPLES_DIR, raw_colours, raw_mask_colours, size_in_name
+from window_driver import IMAGE_ORIGIN, MASK_ORIGIN, WINDOW_TITLE, add_files, close
+from xsession import XSession
+
+# The last file added is the one selected and previewed.
+ADDED = ["icon(32x32).raw", "logo(176x220).raw"]
+PREVIEWED = "logo(176x220).raw"
+
+
+def read_ppm(data):
+    """(width, height, [(red, green, blue), ...]) of a binary PPM picture."""
+    fields, position = [], 0
+    while len(fields) < 4:
+        while data[position:position + 1].isspace():
+            position += 1
+        if data[position:position + 1] == b"#":
+            position = data.index(b"\n", position)
+            continue
+        end = position
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[position:end])
+        position = end
+    assert fields[0] == b"P6" and fields[3] == b"255", f"unexpected picture header {fields}"
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[position + 1:position + 1 + 3 * width * height]
+    return width, height, [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)]
+
+
+def png_file(width, height, colours):
+    """An 8-bit RGB PNG file of the colours, row by row from the top."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for colour in colours[y * width:(y + 1) * width]:
+            rows += bytes(colour)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+            + chunk(b"IEND", b""))
+
+
+def check_area(name, shot, origin, size, expected, shown_size=None):
+    """The picture `expected` (size[0] x size[1] colours) must appear in the
+    screenshot with its top-left corner at `origin`; only its top-left
+    `shown_size` part when something is drawn over the rest."""
+    width, _, colours = shot
+    shown_width, shown_height = shown_size or size
+    for y in range(shown_height):
+        for x in range(shown_width):
+            shown = colours[(origin[1] + y) * width + origin[0] + x]
+            wanted = expected[y * size[0] + x]
+            assert shown == wanted, f"{name} at ({x}, {y}) shows {shown}, expected {wanted}"
+
+
+def main():
+    program, output = sys.argv[1], sys.argv[2]
+    # A short folder name, so that the list shows the file names whole.
+    folder = tempfile.mkdtemp(prefix="")
+    for name in ADDED:
+        shutil.copy(os.path.join(SAMPLES_DIR, name), folder)
+    width, height = size_in_name(PREVIEWED)
+    with open(os.path.join(SAMPLES_DIR, PREVIEWED), "rb") as file:
+        data = file.read()
+    count = width * height
+
+    session = XSession()
+    process = None
+    try:
+        process = subprocess.Popen([program], env=session.env, cwd="/")
+        window = session.wait_for_window(WINDOW_TITLE)
+        time.sleep(0.5)
+        add_files(session, window, folder, ADDED)
+        # Let the pointer's hint and the chooser's traces go.
+        session.xdotool("mousemove", "--window", window, 390, 300)
+        time.sleep(1.0)
+        shot = read_ppm(subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=session.env,
+                                       check=True, capture_output=True).stdout)
+        check_area("the picture", shot, IMAGE_ORIGIN, (width, height), raw_colours(data, count))
+        # The mask view's frame is drawn over it: its lines cover the view's last
+        # column and row.
+        check_area("the mask", shot, MASK_ORIGIN, (width, height), raw_mask_colours(data[2 * count:], count),
+                   (width - 1, height - 1))
+        os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)
+        with open(output, "wb") as file:
+            file.write(png_file(*shot))
+        close(session, window, process)
+    finally:
+        if process and process.poll() is None:
+            process.kill()
+        session.close()
+        shutil.rmtree(folder, ignore_errors=True)
+    print(f"screenshot of the window: {output}")
+
+
+if __name__ == "__main__":
+    main()

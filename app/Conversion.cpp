@@ -9,6 +9,7 @@
 #include "RawFormat.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -21,6 +22,15 @@ QString outputPathOf(const QString& source, const QString& extension) {
     const QString name = source.mid(slash + 1);
     const QString base = name.size() > 3 ? name.chopped(3) : QString();
     return folder + base + extension;
+}
+
+// <output path less its last four characters>_mask.BMP, the four characters
+// taken from the file name only: an output named after the direction alone
+// ("BMP") keeps its mask in its own folder.
+QString maskPathOf(const QString& output) {
+    const qsizetype nameStart = output.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype cut = std::max(nameStart, output.size() - 4);
+    return output.left(cut) + QStringLiteral("_mask.BMP");
 }
 
 int magnitude(std::int32_t value) {
@@ -64,11 +74,6 @@ void TForm1::convertRow(int row, const QString& listType) {
     if (loadable && !Image1->hasPicture())
         throw pelmaro::Error(
             QStringLiteral("Cannot convert \"%1\": its picture could not be loaded").arg(source));
-    // A bitmap whose picture did not load has nothing to write; a blank picture
-    // of its claimed size could need more memory than there is.
-    if (toRaw && !Image1->hasPicture())
-        throw pelmaro::Error(
-            QStringLiteral("Cannot convert \"%1\": its picture could not be loaded").arg(source));
     const bool withMask = Image2->hasPicture();
     if (toRaw)
         WriteRawFile(outputPathOf(source, QStringLiteral("RAW")), withMask);
@@ -79,7 +84,7 @@ void TForm1::convertRow(int row, const QString& listType) {
 void TForm1::WriteBmpFiles(const QString& path, bool withMask) {
     Image1->saveBmpFile(path);
     if (withMask)
-        Image2->saveBmpFile(path.left(path.size() - 4) + QStringLiteral("_mask.BMP"));
+        Image2->saveBmpFile(maskPathOf(path));
 }
 
 void TForm1::WriteRawFile(const QString& path, bool withMask) {

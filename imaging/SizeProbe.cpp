@@ -12,6 +12,8 @@ namespace {
 
 // The bitmap header up to and including the height.
 constexpr std::size_t bitmapHeaderPrefix = 26;
+constexpr std::size_t bitmapHeaderLengthOffset = 14;
+constexpr qint32 coreHeaderLength = 12;
 constexpr std::size_t bitmapWidthOffset = 18;
 constexpr std::size_t bitmapHeightOffset = 22;
 
@@ -32,6 +34,11 @@ ImageSize readBitmapSize(const QString& path) {
         throw Error(
             QStringLiteral("Cannot read the size of \"%1\": the file is too short to be a bitmap")
                 .arg(path));
+    // The 12-byte header of OS/2 1.x bitmaps holds 16-bit sides at 18 and 20:
+    // read as the fields of the longer headers, they would claim a picture of
+    // millions by hundreds of thousands of pixels that no conversion could hold.
+    if (signedLittleEndian32(header.data() + bitmapHeaderLengthOffset) == coreHeaderLength)
+        return {qint32(header[18] | header[19] << 8), qint32(header[20] | header[21] << 8)};
     return {signedLittleEndian32(header.data() + bitmapWidthOffset),
             signedLittleEndian32(header.data() + bitmapHeightOffset)};
 }

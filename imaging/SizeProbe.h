@@ -24,7 +24,8 @@ struct ProbeResult {
 //    or "" when there is no ")" after the "(" or nothing between them;
 //  - a name ending in ".bmp" (any case of the ASCII letters) replaces that with
 //    "<width>x<height>" from the bitmap header at offsets 18 and 22, read
-//    without any check of the rest of the header.
+//    without any check of the rest of the header, except that the 12-byte
+//    header of OS/2 1.x bitmaps gives its 16-bit sides at 18 and 20.
 // Only bitmaps are opened. Raises the run-time I/O error when the bitmap cannot
 // be opened, and an error naming the file when it is shorter than 26 bytes.
 ProbeResult probeImageSize(const QString& nameWithoutFolder, const QString& fullPath,

@@ -312,8 +312,12 @@ TEST_F(ConversionTest, OutputsAreNamedAfterTheSourceLessThreeCharactersInItsFold
     form->Button2Click();
     EXPECT_FALSE(QFile::exists(pathOf("BMP")));
     form->Image1->setPixel(1, 1, 0x0000F8);
+    form->Image2->setPixel(0, 0, 0);
     form->Button2Click();
     ASSERT_TRUE(QFile::exists(pathOf("BMP")));
+    // Its mask stays in the same folder, not beside the folder.
+    EXPECT_TRUE(QFile::exists(pathOf("_mask.BMP")));
+    EXPECT_FALSE(QFile::exists(folder.path() + "_mask.BMP"));
     EXPECT_EQ(QImage(pathOf("BMP"), "BMP").pixel(1, 1) & 0xFFFFFF, 0xF80000u);
     EXPECT_TRUE(dialogs.messages.empty());
 }

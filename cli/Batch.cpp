@@ -1,0 +1,199 @@
+#include "Batch.h"
+
+#include "Errors.h"
+#include "FileConversion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <sys/ioctl.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace pelmaro::cli {
+
+namespace {
+
+struct Outcome {
+    QStringList written;
+    QString error; // empty: converted
+};
+
+QString absolutePathOf(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The refusal of each file that would overwrite another file's output or
+// another input; empty for the others.
+std::vector<QString> collisions(const QStringList& files, const ConvertOptions& options) {
+    QHash<QString, qsizetype> inputs;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        inputs.insert(absolutePathOf(files[i]), i);
+    QHash<QString, qsizetype> outputs;
+    std::vector<QString> refusals(static_cast<std::size_t>(files.size()));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString output = outputPathOf(files[i], options);
+        const QString key = absolutePathOf(output);
+        const auto input = inputs.constFind(key);
+        const auto earlier = outputs.constFind(key);
+        // Replacing its own source is fine: the source is read whole first.
+        if (input != inputs.cend() && key != absolutePathOf(files[i]))
+            refusals[i] =
+                QStringLiteral("would overwrite \"%1\", an input of this run").arg(output);
+        else if (earlier != outputs.cend())
+            refusals[i] = QStringLiteral("would overwrite \"%1\", the output of \"%2\"")
+                              .arg(output, files[*earlier]);
+        else
+            outputs.insert(key, i);
+    }
+    return refusals;
+}
+
+Outcome convertOne(const QString& file, const ConvertOptions& options) {
+    Outcome outcome;
+    try {
+        convertFile(file, options, outcome.written);
+    } catch (const Error& error) {
+        outcome.error = error.message();
+    } catch (const std::bad_alloc&) {
+        outcome.error = QStringLiteral("Out of memory");
+    } catch (const std::exception& error) {
+        outcome.error = QString::fromLocal8Bit(error.what());
+    }
+    return outcome;
+}
+
+void put(std::FILE* stream, const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+// The progress line, redrawn in place; long names are shortened from the left
+// so that the line never wraps, which "\r" could not undo.
+class ProgressLine {
+public:
+    ProgressLine(std::FILE* stream, bool shown, qsizetype total)
+        : stream_(stream), shown_(shown), total_(total) {}
+
+    void show(qsizetype done, const QString& file) {
+        if (!shown_)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (drawn_ && done < total_ && now - lastDrawn_ < std::chrono::milliseconds(50))
+            return;
+        lastDrawn_ = now;
+        const QString counter = QStringLiteral("[%1/%2] ").arg(done).arg(total_);
+        QString name = file;
+        const qsizetype room = terminalWidth() - 1 - counter.size();
+        if (room > 3 && name.size() > room)
+            name = QStringLiteral("...") + name.right(room - 3);
+        put(stream_, "\r" + (counter + name).toLocal8Bit() + "\033[K");
+        std::fflush(stream_);
+        drawn_ = true;
+    }
+
+    void clear() {
+        if (!drawn_)
+            return;
+        put(stream_, "\r\033[K");
+        std::fflush(stream_);
+        drawn_ = false;
+    }
+
+private:
+    int terminalWidth() const {
+        winsize size{};
+        if (::ioctl(fileno(stream_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+            return size.ws_col;
+        return 80;
+    }
+
+    std::FILE* stream_;
+    bool shown_;
+    qsizetype total_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point lastDrawn_{};
+};
+
+} // namespace
+
+int runBatch(const QStringList& files, const ConvertOptions& options, const BatchStreams& streams) {
+    const std::size_t total = static_cast<std::size_t>(files.size());
+    const std::vector<QString> refusals = collisions(files, options);
+    if (!options.outputFolder.isEmpty())
+        QDir().mkpath(options.outputFolder); // a failure shows as each file's write error
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<std::optional<Outcome>> outcomes(total);
+    std::size_t doneCount = 0;
+    std::size_t lastDone = 0;
+    std::atomic<std::size_t> next{0};
+
+    const auto work = [&] {
+        for (std::size_t i = next++; i < total; i = next++) {
+            Outcome outcome =
+                refusals[i].isEmpty() ? convertOne(files[i], options) : Outcome{{}, refusals[i]};
+            const std::lock_guard lock(mutex);
+            outcomes[i] = std::move(outcome);
+            ++doneCount;
+            lastDone = i;
+            finished.notify_one();
+        }
+    };
+    const std::size_t workerCount =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), total);
+    std::vector<std::jthread> workers;
+    workers.reserve(workerCount);
+    for (std::size_t i = 0; i < workerCount; ++i)
+        workers.emplace_back(work);
+
+    ProgressLine progress(streams.err, streams.progress, files.size());
+    bool anyFailed = false;
+    std::size_t reported = 0;
+    std::size_t shownDone = 0;
+    std::unique_lock lock(mutex);
+    while (reported < total) {
+        finished.wait(lock, [&] { return doneCount != shownDone || outcomes[reported]; });
+        shownDone = doneCount;
+        const QString current = files[static_cast<qsizetype>(lastDone)];
+        // Reports leave in the order of the files, whichever job ends first.
+        std::vector<Outcome> ready;
+        for (; reported < total && outcomes[reported]; ++reported)
+            ready.push_back(std::move(*outcomes[reported]));
+        const std::size_t firstReady = reported - ready.size();
+        lock.unlock();
+        for (std::size_t k = 0; k < ready.size(); ++k) {
+            const Outcome& outcome = ready[k];
+            if (options.verbose) {
+                for (const QString& output : outcome.written)
+                    put(streams.out, QFile::encodeName(output) + '\n');
+            }
+            if (!outcome.error.isEmpty()) {
+                anyFailed = true;
+                progress.clear();
+                const QString& file = files[static_cast<qsizetype>(firstReady + k)];
+                put(streams.err, QStringLiteral("pelmaro-convert: %1: %2\n")
+                                     .arg(file, outcome.error)
+                                     .toLocal8Bit());
+                std::fflush(streams.err);
+            }
+        }
+        std::fflush(streams.out);
+        progress.show(static_cast<qsizetype>(shownDone), current);
+        lock.lock();
+    }
+    lock.unlock();
+    progress.clear();
+    return anyFailed ? 1 : 0;
+}
+
+} // namespace pelmaro::cli

@@ -1,0 +1,49 @@
+// The command line of pelmaro-convert: its options, their reading and its help.
+#pragma once
+
+#include "RawFormat.h"
+#include "SizeText.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace pelmaro::cli {
+
+enum class PictureFormat { Bmp, Png };
+
+struct ConvertOptions {
+    // The size of every RAW input; without it each RAW input's name gives its own.
+    std::optional<ImageSize> size;
+    // Where outputs go; empty: beside each source.
+    QString outputFolder;
+    PictureFormat format = PictureFormat::Bmp;
+    raw::ByteOrder byteOrder = raw::ByteOrder::BigEndian;
+    // RAW inputs write no mask picture; picture inputs ignore their mask files.
+    bool noMask = false;
+    int jobs = 1;
+    bool quiet = false;
+    bool verbose = false;
+};
+
+struct CommandLine {
+    enum class Action { Convert, ShowHelp, ShowVersion, UsageError };
+    Action action = Action::UsageError;
+    ConvertOptions options;
+    QStringList files;
+    // Why the command line is refused (Action::UsageError).
+    QString error;
+};
+
+// Reads the arguments, the program's own name first. The number of jobs
+// defaults to `processors`.
+CommandLine parseCommandLine(const QStringList& arguments, int processors);
+
+// "<width>x<height>" with two positive decimal numbers ("x" or "X" between them)
+// of a size the RAW format can hold; nothing otherwise.
+std::optional<ImageSize> readSizeOption(const QString& text);
+
+QString helpText();
+QString versionText();
+
+} // namespace pelmaro::cli

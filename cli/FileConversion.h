@@ -1,0 +1,43 @@
+// One input of pelmaro-convert turned into its output files: RAW files into
+// pictures, pictures into RAW files, under the names and with the bytes that
+// the window's Convert gives them.
+#pragma once
+
+#include "CommandLine.h"
+#include "SizeText.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace pelmaro::cli {
+
+// Whether the name ends in ".raw", in any letter case.
+bool isRawInput(const QString& path);
+
+// The output of an input: the folder (the source's, or the output folder),
+// then the file name less its last three characters, then "BMP", "PNG" or
+// "RAW". The source's dot stays: logo.raw gives logo.BMP, pic.png gives pic.RAW.
+QString outputPathOf(const QString& source, const ConvertOptions& options);
+
+// The mask picture written beside the picture `picturePath`: its file name less
+// four characters, then "_mask" and the picture's last three characters
+// (logo.BMP gives logo_mask.BMP).
+QString maskOutputPathOf(const QString& picturePath);
+
+// The mask file of a picture input as its name is built: the path less its
+// extension, then "_mask", then the extension (logo.png: logo_mask.png). The
+// file itself may differ from it in letter case.
+QString maskInputNameOf(const QString& picturePath);
+
+// The size of a RAW input: --size, else the "(WxH)" group of its name read as
+// the window reads it; raises "size unknown: ..." when neither gives two
+// positive numbers.
+ImageSize rawInputSize(const QString& path, const ConvertOptions& options);
+
+// Converts one input. Each output is written whole to a temporary file and
+// renamed into place; its path is appended to `written` once it is there, so
+// that a failure part way leaves the list of what was done. Raises the error
+// of the failing step, with the window's message.
+void convertFile(const QString& path, const ConvertOptions& options, QStringList& written);
+
+} // namespace pelmaro::cli

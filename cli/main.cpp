@@ -1,0 +1,77 @@
+// pelmaro-convert: converts RAW files into pictures and pictures into RAW files
+// from the command line, for builds without a desktop.
+#include "Batch.h"
+#include "CommandLine.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::FILE* errorStream = stderr;
+
+// Image readers warn about things such as colour profiles; the converter's
+// standard error carries its own lines only, and every failure already gets one.
+void dropQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fprintf(errorStream, "pelmaro-convert: %s\n", qPrintable(message));
+        std::fflush(errorStream);
+        std::abort();
+    }
+}
+
+// Some image libraries print their complaints straight to descriptor 2 (libpng
+// does, for a damaged file). Our own lines go to a copy of it, and descriptor 2
+// goes nowhere. Without a copy, standard error stays as it is.
+std::FILE* takeStandardError() {
+    const int copy = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    std::FILE* stream = copy >= 0 ? ::fdopen(copy, "w") : nullptr;
+    if (stream == nullptr || nowhere < 0) {
+        if (copy >= 0 && stream == nullptr)
+            ::close(copy);
+        if (nowhere >= 0)
+            ::close(nowhere);
+        return stderr;
+    }
+    std::fflush(stderr);
+    ::dup2(nowhere, STDERR_FILENO);
+    ::close(nowhere);
+    return stream;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    qInstallMessageHandler(dropQtMessages);
+    using pelmaro::cli::CommandLine;
+    const CommandLine commandLine =
+        pelmaro::cli::parseCommandLine(application.arguments(), QThread::idealThreadCount());
+    switch (commandLine.action) {
+    case CommandLine::Action::ShowHelp:
+        std::fputs(qPrintable(pelmaro::cli::helpText()), stdout);
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        std::fputs(qPrintable(pelmaro::cli::versionText()), stdout);
+        return 0;
+    case CommandLine::Action::UsageError:
+        std::fprintf(stderr,
+                     "pelmaro-convert: %s\nTry \"pelmaro-convert --help\" for more information.\n",
+                     qPrintable(commandLine.error));
+        return 2;
+    case CommandLine::Action::Convert:
+        break;
+    }
+    const bool progress =
+        !commandLine.options.quiet && commandLine.files.size() > 1 && ::isatty(STDERR_FILENO) == 1;
+    errorStream = takeStandardError();
+    const int status = pelmaro::cli::runBatch(commandLine.files, commandLine.options,
+                                              {stdout, errorStream, progress});
+    std::fflush(errorStream);
+    return status;
+}

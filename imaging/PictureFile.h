@@ -1,0 +1,33 @@
+// Picture files read and written through Qt's image readers and writers, with
+// the program's error messages. No widgets: the window and the command-line
+// converter load and save pictures through these same functions.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace pelmaro {
+
+// The picture of a BMP file as 32-bit RGB, whatever its name says: "Cannot open
+// file "<path>". <reason>" when it cannot be opened, "Bitmap image is not valid"
+// when its content is not a bitmap that can be read (a header claiming more
+// memory than the reader's allocation limit included).
+QImage loadBmpPicture(const QString& path);
+
+// The picture of a file in any format the image readers know (BMP, PNG, JPEG,
+// GIF, ...), told by its content, as 32-bit RGB; the first frame of an
+// animation. "Cannot open file "<path>". <reason>" when it cannot be opened,
+// "Picture is too large: <w> x <h> pixels need more than the <n> MiB a picture
+// may take" when its header claims more than the reader's allocation limit, and
+// "Picture is not valid: <reason>" for anything else that cannot be read.
+QImage loadPicture(const QString& path);
+
+// The bytes of a 24-bit BMP file of the picture.
+QByteArray bmpFileBytes(const QImage& picture);
+
+// The bytes of a PNG file of the picture; "Stream write error" when the writer
+// fails.
+QByteArray pngFileBytes(const QImage& picture);
+
+} // namespace pelmaro

@@ -1,0 +1,98 @@
+// The names the converter gives its outputs and looks for mask files under, and
+// the size it gives a RAW input.
+#include "FileConversion.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using pelmaro::cli::ConvertOptions;
+using pelmaro::cli::PictureFormat;
+using testing_support::errorMessageOf;
+
+namespace {
+
+struct NameCase {
+    const char* source;
+    const char* outputFolder;
+    PictureFormat format;
+    const char* picture;
+    const char* mask; // the mask picture beside a RAW input's picture
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.source << (c.format == PictureFormat::Png ? " png" : " bmp");
+    if (*c.outputFolder != '\0')
+        *out << " into " << c.outputFolder;
+}
+
+class OutputNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(OutputNames, FollowTheWindowsRule) {
+    const NameCase& c = GetParam();
+    ConvertOptions options;
+    options.outputFolder = QString::fromUtf8(c.outputFolder);
+    options.format = c.format;
+    const QString picture = pelmaro::cli::outputPathOf(QString::fromUtf8(c.source), options);
+    EXPECT_EQ(picture, QString::fromUtf8(c.picture));
+    if (*c.mask != '\0') {
+        EXPECT_EQ(pelmaro::cli::maskOutputPathOf(picture), QString::fromUtf8(c.mask));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputNames,
+    ::testing::Values(
+        NameCase{"/pics/logo(128x160).raw", "", PictureFormat::Bmp, "/pics/logo(128x160).BMP",
+                 "/pics/logo(128x160)_mask.BMP"},
+        NameCase{"logo.RaW", "", PictureFormat::Bmp, "logo.BMP", "logo_mask.BMP"},
+        NameCase{"a/b/logo.raw", "", PictureFormat::Png, "a/b/logo.PNG", "a/b/logo_mask.PNG"},
+        NameCase{"a/logo.raw", "out", PictureFormat::Bmp, "out/logo.BMP", "out/logo_mask.BMP"},
+        NameCase{"a/logo.raw", "/tmp/out/", PictureFormat::Bmp, "/tmp/out/logo.BMP", ""},
+        // Exactly three characters go, whatever the extension.
+        NameCase{"pic.bmp", "", PictureFormat::Bmp, "pic.RAW", ""},
+        NameCase{"pic.bmp", "", PictureFormat::Png, "pic.RAW", ""},
+        NameCase{"photo.jpeg", "", PictureFormat::Bmp, "photo.jRAW", ""},
+        NameCase{"d.x/pic.PNG", "", PictureFormat::Bmp, "d.x/pic.RAW", ""},
+        // Names of three characters or fewer leave an empty base.
+        NameCase{"/d/a.b", "", PictureFormat::Bmp, "/d/RAW", ""},
+        NameCase{".raw", "", PictureFormat::Bmp, ".BMP", "_mask.BMP"}));
+
+TEST(MaskInputNames, TakeMaskBeforeTheExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/p/logo.png", "/p/logo_mask.png"},
+        {"/p/logo.BMP", "/p/logo_mask.BMP"},
+        {"p.d/logo", "p.d/logo_mask"},
+        {"a.b.gif", "a.b_mask.gif"},
+    };
+    for (const auto& [picture, mask] : cases)
+        EXPECT_EQ(pelmaro::cli::maskInputNameOf(QString::fromUtf8(picture)),
+                  QString::fromUtf8(mask))
+            << picture;
+}
+
+TEST(RawInputSize, ComesFromTheOptionElseFromTheName) {
+    ConvertOptions fromName;
+    ConvertOptions given;
+    given.size = pelmaro::ImageSize{12, 34};
+    const std::tuple<const char*, int, int> named[] = {
+        {"/x/logo(176x220).raw", 176, 220},
+        {"/x(9x9)/logo(176x220)(1x1).raw", 176, 220}, // the first group of the name only
+        {"logo( 5x$10).raw", 5, 16},                  // read as the window reads size texts
+    };
+    for (const auto& [path, width, height] : named) {
+        const auto size = pelmaro::cli::rawInputSize(QString::fromUtf8(path), fromName);
+        EXPECT_EQ(size, (pelmaro::ImageSize{width, height})) << path;
+        EXPECT_EQ(pelmaro::cli::rawInputSize(QString::fromUtf8(path), given),
+                  (pelmaro::ImageSize{12, 34}));
+    }
+    const QString unknown = "size unknown: give --size WxH or name the file like logo(176x220).raw";
+    for (const char* path :
+         {"logo.raw", "logo().raw", "logo(0x5).raw", "logo(-3x4).raw", "logo(176X220).raw",
+          "logo(12x34x56).raw", "logo(176x.raw", "/pics(3x3)/logo.raw"})
+        EXPECT_EQ(
+            errorMessageOf([&] { pelmaro::cli::rawInputSize(QString::fromUtf8(path), fromName); }),
+            unknown)
+            << path;
+}
+
+} // namespace

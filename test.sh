@@ -1,9 +1,34 @@
 #!/usr/bin/env bash
 # Builds Pelmaro with its tests and runs every test; exits non-zero on any failure.
+#
+#   ./test.sh          the Release build (build/) and its tests, then every test
+#                      again under AddressSanitizer and UndefinedBehaviorSanitizer
+#                      (preset asan, build-asan/), then each fuzz target for
+#                      PELMARO_FUZZ_SECONDS (default 60) from its seeds (preset
+#                      fuzz, clang, build-fuzz/). CI runs this.
+#   ./test.sh --quick  the Release build and its tests only.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+all=true
+case "${1:-}" in
+  "" | --all) ;;
+  --quick) all=false ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
+jobs="$(nproc)"
+
 scripts/install-deps.sh test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPELMARO_BUILD_TESTS=ON -DPELMARO_BUILD_BENCHMARKS=ON
-cmake --build build -j"$(nproc)"
-cd build
-ctest --output-on-failure -j"$(nproc)"
+cmake --build build -j"$jobs"
+(cd build && ctest --output-on-failure -j"$jobs")
+
+if $all; then
+  cmake --preset asan
+  cmake --build --preset asan -j"$jobs"
+  ctest --preset asan -j"$jobs"
+
+  cmake --preset fuzz -DPELMARO_FUZZ_SECONDS="${PELMARO_FUZZ_SECONDS:-60}"
+  cmake --build --preset fuzz -j"$jobs"
+  ctest --preset fuzz -j"$jobs"
+fi

@@ -78,9 +78,8 @@ bool rowsBeyondEndOfFile(const QString& path) {
     const quint64 rowLength = (width * bitsPerPixel + 31) / 32 * 4;
     const quint64 pixelsOffset = doubleWord(10);
     const quint64 fileLength = quint64(file.size());
-    if (pixelsOffset > fileLength)
-        return rowLength != 0 && height != 0;
-    return rowLength != 0 && (fileLength - pixelsOffset) / rowLength < height;
+    const quint64 pixelBytes = fileLength > pixelsOffset ? fileLength - pixelsOffset : 0;
+    return rowLength != 0 && pixelBytes / rowLength < height;
 }
 
 // Reads into a picture cleared beforehand: a run-length stream may end or skip

@@ -1,0 +1,62 @@
+// Picture-file bytes: the size probe's header read, the picture control's BMP
+// loading and the command-line converter's loading of any picture format. A
+// file either loads as a 32-bit picture that survives being written as a BMP
+// and read back, or is refused with the reader's message; nothing else may
+// escape, and memory stays within libFuzzer's limit.
+#include "Errors.h"
+#include "FuzzSupport.h"
+#include "PictureFile.h"
+#include "SizeProbe.h"
+
+#include <QImage>
+
+namespace {
+
+// Large pictures are only checked for their format: writing and reading them
+// again would spend the run's time in Qt's codecs rather than in ours.
+constexpr qint64 mostPixelsWrittenBack = 1 << 20;
+
+void checkBmpRoundTrip(const QImage& picture) {
+    FUZZ_CHECK(!picture.isNull() && picture.format() == QImage::Format_RGB32);
+    if (qint64(picture.width()) * picture.height() > mostPixelsWrittenBack)
+        return;
+    const QImage reread = QImage::fromData(pelmaro::bmpFileBytes(picture), "BMP");
+    FUZZ_CHECK(reread.convertToFormat(QImage::Format_RGB32) == picture);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QString name = QStringLiteral("picture.bmp");
+    const QString path = fuzz_support::writeScratchFile(name, data, size);
+
+    try {
+        const pelmaro::ProbeResult probe = pelmaro::probeImageSize(name, path, true);
+        FUZZ_CHECK(size >= 26 && probe.headerSize.has_value());
+        const bool coreHeader = fuzz_support::littleEndian32(data + 14) == 12;
+        FUZZ_CHECK(
+            probe.headerSize->width ==
+            (coreHeader ? data[18] | data[19] << 8 : fuzz_support::littleEndian32(data + 18)));
+        FUZZ_CHECK(
+            probe.headerSize->height ==
+            (coreHeader ? data[20] | data[21] << 8 : fuzz_support::littleEndian32(data + 22)));
+        FUZZ_CHECK(probe.sizeText ==
+                   pelmaro::sizeTextOf(probe.headerSize->width, probe.headerSize->height));
+    } catch (const pelmaro::Error& error) {
+        FUZZ_CHECK(size < 26);
+        FUZZ_CHECK(error.message().contains(path));
+    }
+
+    try {
+        checkBmpRoundTrip(pelmaro::loadBmpPicture(path));
+    } catch (const pelmaro::Error& error) {
+        FUZZ_CHECK(error.message() == QStringLiteral("Bitmap image is not valid"));
+    }
+    try {
+        checkBmpRoundTrip(pelmaro::loadPicture(path));
+    } catch (const pelmaro::Error& error) {
+        FUZZ_CHECK(error.message().startsWith(QStringLiteral("Picture is not valid: ")) ||
+                   error.message().startsWith(QStringLiteral("Picture is too large: ")));
+    }
+    return 0;
+}

@@ -176,26 +176,6 @@ private:
 
 class ConversionTest : public FormTest {
 protected:
-    QString rawFile(const QString& name, const QImage& picture, const QImage& mask = {}) {
-        const std::vector<std::uint8_t> pixels =
-            pelmaro::raw::encodePixelPlane(picture, picture.width(), picture.height());
-        QByteArray bytes(reinterpret_cast<const char*>(pixels.data()),
-                         static_cast<qsizetype>(pixels.size()));
-        if (!mask.isNull()) {
-            const std::vector<std::uint8_t> plane =
-                pelmaro::raw::encodeMaskPlane(mask, mask.width(), mask.height());
-            bytes.append(reinterpret_cast<const char*>(plane.data()),
-                         static_cast<qsizetype>(plane.size()));
-        }
-        const QString path = pathOf(name);
-        writeBytes(path, bytes);
-        return path;
-    }
-    QString bmpFile(const QString& name, const QImage& picture) {
-        const QString path = pathOf(name);
-        EXPECT_TRUE(picture.save(path, "BMP"));
-        return path;
-    }
     // A picture whose colours survive RGB565 unchanged (the low bits are 0).
     static QImage rgb565Picture(int width, int height, unsigned seed) {
         QImage picture = randomPicture(width, height, seed);

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "Dialogs.h"
+#include "RawFormat.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -71,6 +73,29 @@ protected:
     }
 
     void resetCounters() { clicks = previews = 0; }
+
+    // Writes a RAW file of `picture` (and of `mask` when it is not null) in the
+    // temporary folder; returns its full path.
+    QString rawFile(const QString& name, const QImage& picture, const QImage& mask = {}) {
+        const std::vector<std::uint8_t> pixels =
+            pelmaro::raw::encodePixelPlane(picture, picture.width(), picture.height());
+        QByteArray bytes(reinterpret_cast<const char*>(pixels.data()),
+                         static_cast<qsizetype>(pixels.size()));
+        if (!mask.isNull()) {
+            const std::vector<std::uint8_t> plane =
+                pelmaro::raw::encodeMaskPlane(mask, mask.width(), mask.height());
+            bytes.append(reinterpret_cast<const char*>(plane.data()),
+                         static_cast<qsizetype>(plane.size()));
+        }
+        const QString path = pathOf(name);
+        testing_support::writeBytes(path, bytes);
+        return path;
+    }
+    QString bmpFile(const QString& name, const QImage& picture) {
+        const QString path = pathOf(name);
+        EXPECT_TRUE(picture.save(path, "BMP"));
+        return path;
+    }
 
     QTemporaryDir folder;
     ScriptedDialogs dialogs;

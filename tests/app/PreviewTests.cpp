@@ -81,28 +81,6 @@ QByteArray topDownBmpOf(const QImage& picture) {
 
 class PreviewTest : public FormTest {
 protected:
-    // Writes a RAW file of `picture` (and of `mask` when it is not null) in the
-    // temporary folder; returns its full path.
-    QString rawFile(const QString& name, const QImage& picture, const QImage& mask = {}) {
-        const std::vector<std::uint8_t> pixels =
-            pelmaro::raw::encodePixelPlane(picture, picture.width(), picture.height());
-        QByteArray bytes(reinterpret_cast<const char*>(pixels.data()),
-                         static_cast<qsizetype>(pixels.size()));
-        if (!mask.isNull()) {
-            const std::vector<std::uint8_t> plane =
-                pelmaro::raw::encodeMaskPlane(mask, mask.width(), mask.height());
-            bytes.append(reinterpret_cast<const char*>(plane.data()),
-                         static_cast<qsizetype>(plane.size()));
-        }
-        const QString path = pathOf(name);
-        writeBytes(path, bytes);
-        return path;
-    }
-    QString bmpFile(const QString& name, const QImage& picture) {
-        const QString path = pathOf(name);
-        EXPECT_TRUE(picture.save(path, "BMP"));
-        return path;
-    }
     // The view colours a RAW file's pixel plane decodes to.
     static std::vector<std::uint32_t> decodedColoursOf(const QImage& picture) {
         std::vector<std::uint32_t> colours;

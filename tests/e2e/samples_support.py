@@ -31,9 +31,9 @@ def load_generator():
     writes_bytecode = sys.dont_write_bytecode
     sys.dont_write_bytecode = True
     try:
-        spec = importlib.util.spec_from_file_location("make_samples", GENERATOR)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        module_spec = importlib.util.spec_from_file_location("make_samples", GENERATOR)
+        module = importlib.util.module_from_spec(module_spec)
+        module_spec.loader.exec_module(module)
     finally:
         sys.dont_write_bytecode = writes_bytecode
     return module

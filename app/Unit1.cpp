@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "HandlerGuard.h"
 #include "ListFile.h"
 #include "Paths.h"
 #include "ShellOpen.h"
@@ -20,11 +21,11 @@ constexpr int clientWidth = 393;
 constexpr int clientHeight = 542;
 constexpr int wheelNotch = 120;
 
-const QString creditsText = QStringLiteral(
-    "Pelmaro v1.0\n\n"
-    "Converts pictures between RGB565 RAW images for small LCD screens\n"
-    "(with an optional 1-bit mask plane) and BMP files.\n\n"
-    "Written by the Pelmaro developers.");
+const QString creditsText =
+    QStringLiteral("Pelmaro v1.0\n\n"
+                   "Converts pictures between RGB565 RAW images for small LCD screens\n"
+                   "(with an optional 1-bit mask plane) and BMP files.\n\n"
+                   "Written by the Pelmaro developers.");
 
 QFont sansSerif(int pixelHeight, bool bold) {
     QFont font(QStringLiteral("Sans Serif"));
@@ -91,20 +92,23 @@ TForm1::TForm1(const QString& listFilePath, QWidget* parent)
         label->resize(label->sizeHint());
     ValueListEditor1->setToolTipDuration(-1);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Addfile1, &QAction::triggered, this, &TForm1::Addfile1Click);
-    connect(Size1, &QAction::triggered, this, &TForm1::Size1Click);
-    connect(Removefilefromlist1, &QAction::triggered, this, &TForm1::Removefilefromlist1Click);
-    connect(Clearlist1, &QAction::triggered, this, &TForm1::Clearlist1Click);
-    connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
-    connect(ValueListEditor1, &pelmaro::ValueListGrid::clickEvent, this,
-            &TForm1::ValueListEditor1Click);
-    connect(ValueListEditor1, &pelmaro::ValueListGrid::pointerMoved, this,
-            &TForm1::ValueListEditor1MouseMove);
-    connect(ValueListEditor1, &QWidget::customContextMenuRequested, this,
-            &TForm1::showContextMenu);
+    // Every handler runs inside the guard that shows its error in the error box.
+    using pelmaro::connectGuarded;
+    connectGuarded(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connectGuarded(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connectGuarded(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connectGuarded(Addfile1, &QAction::triggered, this, &TForm1::Addfile1Click);
+    connectGuarded(Size1, &QAction::triggered, this, &TForm1::Size1Click);
+    connectGuarded(Removefilefromlist1, &QAction::triggered, this,
+                   &TForm1::Removefilefromlist1Click);
+    connectGuarded(Clearlist1, &QAction::triggered, this, &TForm1::Clearlist1Click);
+    connectGuarded(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
+    connectGuarded(ValueListEditor1, &pelmaro::ValueListGrid::clickEvent, this,
+                   &TForm1::ValueListEditor1Click);
+    connectGuarded(ValueListEditor1, &pelmaro::ValueListGrid::pointerMoved, this,
+                   &TForm1::ValueListEditor1MouseMove);
+    connectGuarded(ValueListEditor1, &QWidget::customContextMenuRequested, this,
+                   &TForm1::showContextMenu);
 
     // Key preview and the routing of wheel notches to the focused control.
     qApp->installEventFilter(this);
@@ -118,31 +122,39 @@ TForm1::~TForm1() {
     delete ui;
 }
 
-void TForm1::FormCreate() { DeleteListFile(); }
+void TForm1::FormCreate() {
+    DeleteListFile();
+}
 
 void TForm1::FormCloseQuery(bool& canClose) {
     DeleteListFile();
     canClose = true;
 }
 
-void TForm1::FormDestroy() { DeleteListFile(); }
+void TForm1::FormDestroy() {
+    DeleteListFile();
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
     bool canClose = true;
-    FormCloseQuery(canClose);
+    pelmaro::runGuarded([&] { FormCloseQuery(canClose); });
     if (canClose)
         event->accept();
     else
         event->ignore();
 }
 
-void TForm1::DeleteListFile() { pelmaro::deleteListFile(listFilePath_); }
+void TForm1::DeleteListFile() {
+    pelmaro::deleteListFile(listFilePath_);
+}
 
-void TForm1::Button1Click() { pelmaro::shellOpen(pelmaro::helpPagePath()); }
+void TForm1::Button1Click() {
+    pelmaro::shellOpen(pelmaro::helpPagePath());
+}
 
 void TForm1::Button3Click() {
-    pelmaro::showMessageBox(this, {QMessageBox::Information, QStringLiteral("Information"),
-                                   creditsText});
+    pelmaro::showMessageBox(this,
+                            {QMessageBox::Information, QStringLiteral("Information"), creditsText});
 }
 
 void TForm1::FormKeyUp(int key, Qt::KeyboardModifiers) {
@@ -173,7 +185,8 @@ void TForm1::ValueListEditor1MouseMove(QPoint position) {
 }
 
 void TForm1::showContextMenu(QPoint position) {
-    PopupMenu1->popup(ValueListEditor1->viewport()->mapToGlobal(position));
+    pelmaro::callThroughQt(
+        [&] { PopupMenu1->popup(ValueListEditor1->viewport()->mapToGlobal(position)); });
 }
 
 bool TForm1::isInThisWindow(QObject* object) const {
@@ -215,6 +228,14 @@ bool TForm1::moveFocusAmongSiblings(QWidget* focused, bool forward) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // Whether the event is consumed is settled before a handler runs, so that a
+    // handler's error does not pass the event on to a second handling.
+    bool consumed = false;
+    pelmaro::runGuarded([&] { filterEvent(watched, event, consumed); });
+    return consumed || QWidget::eventFilter(watched, event);
+}
+
+void TForm1::filterEvent(QObject* watched, QEvent* event, bool& consumed) {
     switch (event->type()) {
     case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -230,19 +251,19 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         const bool arrow = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
                            key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
         if (arrow && button && button == QApplication::focusWidget() && isInThisWindow(button)) {
+            consumed = true;
             moveFocusAmongSiblings(button,
                                    key->key() == Qt::Key_Down || key->key() == Qt::Key_Right);
-            return true;
         }
         break;
     }
     case QEvent::Wheel:
         if (isInThisWindow(watched)) {
+            consumed = true;
             routeWheel(static_cast<QWheelEvent*>(event));
-            return true;
         }
         break;
-    default: break;
+    default:
+        break;
     }
-    return QWidget::eventFilter(watched, event);
 }

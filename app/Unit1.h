@@ -109,6 +109,7 @@ private:
     void WriteBmpFiles(const QString& path, bool withMask);
     void WriteRawFile(const QString& path, bool withMask);
 
+    void filterEvent(QObject* watched, QEvent* event, bool& consumed);
     bool isInThisWindow(QObject* object) const;
     void routeWheel(QWheelEvent* event);
     bool moveFocusAmongSiblings(QWidget* focused, bool forward);

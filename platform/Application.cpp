@@ -1,7 +1,7 @@
 #include "Application.h"
 
 #include "Dialogs.h"
-#include "Errors.h"
+#include "HandlerGuard.h"
 
 #include <QFileInfo>
 #include <exception>
@@ -11,14 +11,13 @@ namespace pelmaro {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+    // The last resort: handlers run inside their own guard, so an error that
+    // arrives here has unwound through Qt's frames. It is counted, and shown.
     try {
         return QApplication::notify(receiver, event);
-    } catch (const Error& error) {
-        showError(error.message());
-    } catch (const std::bad_alloc&) {
-        showError(QStringLiteral("Out of memory"));
-    } catch (const std::exception& error) {
-        showError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        countErrorPastTheGuard();
+        showError(errorMessageOf(std::current_exception()));
     }
     return true;
 }

@@ -10,7 +10,8 @@ class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
 
-    // Delivers the event; an error thrown by the handler is shown, not passed on.
+    // Delivers the event. Handlers catch their own errors (HandlerGuard.h); one
+    // that still arrives here is counted as a fault, then shown.
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Shows `message` as the error box does.

@@ -1,5 +1,7 @@
 #include "ValueListGrid.h"
 
+#include "HandlerGuard.h"
+
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -49,13 +51,19 @@ ValueListGrid::ValueListGrid(QWidget* parent) : QTableWidget(1, 2, parent) {
     showRow(1);
 }
 
-int ValueListGrid::gridRowCount() const { return std::max(entryCount_, 1) + 1; }
+int ValueListGrid::gridRowCount() const {
+    return std::max(entryCount_, 1) + 1;
+}
 
 void ValueListGrid::setRow(int row) {
     if (row < 1 || row > lastRow() || row == row_)
         return;
     showRow(row);
-    emit clickEvent();
+    raiseClickEvent();
+}
+
+void ValueListGrid::raiseClickEvent() {
+    callThroughQt([this] { emit clickEvent(); });
 }
 
 void ValueListGrid::showRow(int row) {
@@ -96,7 +104,9 @@ void ValueListGrid::setEntries(const std::vector<std::pair<QString, QString>>& e
     setUpdatesEnabled(true);
 }
 
-void ValueListGrid::clearEntries() { setEntries({}); }
+void ValueListGrid::clearEntries() {
+    setEntries({});
+}
 
 void ValueListGrid::deleteEntryRow(int row) {
     if (row < 1 || row > entryCount_)
@@ -130,9 +140,13 @@ int ValueListGrid::dataRowAt(int viewportY) const {
     return index < 0 ? -1 : index + 1;
 }
 
-int ValueListGrid::rowsPerPage() const { return std::max(1, viewport()->height() / gridRowHeight); }
+int ValueListGrid::rowsPerPage() const {
+    return std::max(1, viewport()->height() / gridRowHeight);
+}
 
-void ValueListGrid::moveTo(int row) { setRow(std::clamp(row, 1, lastRow())); }
+void ValueListGrid::moveTo(int row) {
+    setRow(std::clamp(row, 1, lastRow()));
+}
 
 void ValueListGrid::wheelNotch(bool down) {
     if (down && row_ + 1 <= lastRow())
@@ -142,23 +156,43 @@ void ValueListGrid::wheelNotch(bool down) {
 }
 
 void ValueListGrid::keyPressEvent(QKeyEvent* event) {
+    runGuarded([&] { handleKeyPress(event); });
+}
+
+void ValueListGrid::handleKeyPress(QKeyEvent* event) {
     const bool control = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
     case Qt::Key_Up:
         moveTo(control ? 1 : row_ - 1);
         break;
-    case Qt::Key_Left: moveTo(row_ - 1); break;
+    case Qt::Key_Left:
+        moveTo(row_ - 1);
+        break;
     case Qt::Key_Down:
         moveTo(control ? lastRow() : row_ + 1);
         break;
-    case Qt::Key_Right: moveTo(row_ + 1); break;
-    case Qt::Key_Home: moveTo(1); break;
-    case Qt::Key_End: moveTo(lastRow()); break;
-    case Qt::Key_PageUp: moveTo(row_ - rowsPerPage()); break;
-    case Qt::Key_PageDown: moveTo(row_ + rowsPerPage()); break;
+    case Qt::Key_Right:
+        moveTo(row_ + 1);
+        break;
+    case Qt::Key_Home:
+        moveTo(1);
+        break;
+    case Qt::Key_End:
+        moveTo(lastRow());
+        break;
+    case Qt::Key_PageUp:
+        moveTo(row_ - rowsPerPage());
+        break;
+    case Qt::Key_PageDown:
+        moveTo(row_ + rowsPerPage());
+        break;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: QTableWidget::keyPressEvent(event); return;
-    default: event->ignore(); return;
+    case Qt::Key_Backtab:
+        QTableWidget::keyPressEvent(event);
+        return;
+    default:
+        event->ignore();
+        return;
     }
     event->accept();
 }
@@ -174,8 +208,12 @@ void ValueListGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 void ValueListGrid::mouseMoveEvent(QMouseEvent* event) {
+    runGuarded([&] { handleMouseMove(event); });
+}
+
+void ValueListGrid::handleMouseMove(QMouseEvent* event) {
     const QPoint inViewport = event->position().toPoint();
-    emit pointerMoved(viewport()->mapTo(this, inViewport));
+    raisePointerMoved(viewport()->mapTo(this, inViewport));
     if (!leftButtonTracking_ || !(event->buttons() & Qt::LeftButton))
         return;
     int row = dataRowAt(inViewport.y());
@@ -188,10 +226,16 @@ void ValueListGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !leftButtonTracking_)
         return;
     leftButtonTracking_ = false;
-    emit clickEvent();
+    runGuarded([this] { raiseClickEvent(); });
 }
 
-void ValueListGrid::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+void ValueListGrid::raisePointerMoved(QPoint position) {
+    callThroughQt([&] { emit pointerMoved(position); });
+}
+
+void ValueListGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
 
 void ValueListGrid::wheelEvent(QWheelEvent* event) {
     // Wheel notches are routed by the window to the focused control; one that
@@ -214,10 +258,11 @@ bool ValueListGrid::viewportEvent(QEvent* event) {
 
 bool ValueListGrid::eventFilter(QObject* watched, QEvent* event) {
     if (watched == horizontalHeader()) {
-        if (event->type() == QEvent::MouseMove)
-            emit pointerMoved(horizontalHeader()->mapTo(
-                this, static_cast<QMouseEvent*>(event)->position().toPoint()));
-        else if (event->type() == QEvent::ToolTip)
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint position = horizontalHeader()->mapTo(
+                this, static_cast<QMouseEvent*>(event)->position().toPoint());
+            runGuarded([&] { raisePointerMoved(position); });
+        } else if (event->type() == QEvent::ToolTip)
             return viewportEvent(event);
     }
     return QTableWidget::eventFilter(watched, event);

@@ -61,6 +61,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void handleKeyPress(QKeyEvent* event);
+    void handleMouseMove(QMouseEvent* event);
+    // Emit the signals; an error of a connected handler is rethrown here.
+    void raiseClickEvent();
+    void raisePointerMoved(QPoint position);
     int lastRow() const { return gridRowCount() - 1; }
     int dataRowAt(int viewportY) const; // 1.., or -1 when not on a data row
     int rowsPerPage() const;

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Errors.h"
 #include "Files.h"
+#include "HandlerGuard.h"
 #include "PictureControl.h"
 #include "TestSupport.h"
 #include "ValueListGrid.h"
@@ -12,9 +13,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
-#include <QtEndian>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtEndian>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -39,18 +40,32 @@ public:
     std::vector<MessageBoxRequest> messages;
 };
 
-// An object whose event handler fails, as a window's handler may.
+// An object whose event handler fails, as a window's handler may; the handler
+// runs inside the guard, as every handler that Qt calls does.
 class FailingObject : public QObject {
 public:
     explicit FailingObject(QString message) : message_(std::move(message)) {}
     bool event(QEvent* event) override {
-        if (event->type() == QEvent::User)
-            throw Error(message_);
-        return QObject::event(event);
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        runGuarded([this] { throw Error(message_); });
+        return true;
     }
 
 private:
     QString message_;
+};
+
+// A window's handlers, connected to the list's click event.
+class ClickHandlers : public QObject {
+public:
+    void failing() {
+        ++failingRuns;
+        throw Error(QStringLiteral("Stream read error"));
+    }
+    void counting() { ++countingRuns; }
+    int failingRuns = 0;
+    int countingRuns = 0;
 };
 
 } // namespace
@@ -70,7 +85,8 @@ TEST(ErrorBox, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
     const std::vector<std::pair<QString, QString>> cases = {
         {"File not found", "File not found."},
         {"Disk full.", "Disk full."},
-        {"Cannot add files with different extensions!", "Cannot add files with different extensions!"},
+        {"Cannot add files with different extensions!",
+         "Cannot add files with different extensions!"},
         {"I/O error 5)", "I/O error 5)"},
         {"value 7", "value 7."},
         {"", ""},
@@ -79,7 +95,7 @@ TEST(ErrorBox, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
         EXPECT_EQ(errorBoxText(message), shown) << message.toStdString();
 }
 
-TEST(ErrorBox, AnErrorEscapingAHandlerIsShownAndTheLoopGoesOn) {
+TEST(ErrorBox, AnErrorOfAHandlerIsShownOnceAndTheLoopGoesOn) {
     RecordingDialogs dialogs;
     FailingObject failing(QStringLiteral("File not found"));
     QEvent event(QEvent::User);
@@ -92,10 +108,45 @@ TEST(ErrorBox, AnErrorEscapingAHandlerIsShownAndTheLoopGoesOn) {
     // A posted event that fails is shown too, and later events still arrive.
     QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
     bool later = false;
-    QMetaObject::invokeMethod(qApp, [&later] { later = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&later] { later = true; }, Qt::QueuedConnection);
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.messages.size(), 2u);
     EXPECT_TRUE(later);
+}
+
+TEST(HandlerGuard, AnErrorRaisedThroughQtEndsTheHandlerThatCalledQt) {
+    RecordingDialogs dialogs;
+    ValueListGrid grid;
+    grid.setEntries({{"a", "1x1"}, {"b", "1x1"}, {"c", "1x1"}});
+    ClickHandlers handlers;
+    connectGuarded(&grid, &ValueListGrid::clickEvent, &handlers, &ClickHandlers::failing);
+    connectGuarded(&grid, &ValueListGrid::clickEvent, &handlers, &ClickHandlers::counting);
+
+    // Our code that moves the row gets the click handler's error back once Qt
+    // has returned; the handlers after the failing one do not run.
+    EXPECT_EQ(errorMessageOf([&] { grid.setRow(2); }), "Stream read error");
+    EXPECT_EQ(handlers.failingRuns, 1);
+    EXPECT_EQ(handlers.countingRuns, 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // A handler of the event loop that moves the row ends there, and its error
+    // is shown once.
+    bool handlerWentOn = false;
+    runGuarded([&] {
+        grid.setRow(3);
+        handlerWentOn = true;
+    });
+    EXPECT_FALSE(handlerWentOn);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Stream read error."));
+
+    // The same move made by a real key press: one box, and the grid goes on.
+    QTest::keyClick(&grid, Qt::Key_Up);
+    EXPECT_EQ(grid.row(), 2);
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(handlers.failingRuns, 3);
+    EXPECT_EQ(handlers.countingRuns, 0);
 }
 
 TEST(InOutErrors, MapSystemCodesToTheRunTimeTexts) {
@@ -114,7 +165,8 @@ TEST(InOutErrors, MapSystemCodesToTheRunTimeTexts) {
         {EIO, inFolder, QStringLiteral("I/O error %1").arg(EIO)},
     };
     for (const auto& [code, path, text] : cases)
-        EXPECT_EQ(errorMessageOf([&, code = code, path = path] { throwInOutError(code, path); }), text)
+        EXPECT_EQ(errorMessageOf([&, code = code, path = path] { throwInOutError(code, path); }),
+                  text)
             << code;
     EXPECT_EQ(inOutErrorText(100), "Read beyond end of file");
     EXPECT_EQ(inOutErrorText(106), "Invalid numeric input");
@@ -129,7 +181,8 @@ TEST(InputFile, ReadsExactlyOrFailsBeyondTheEnd) {
     std::array<std::uint8_t, 3> three{};
     file.read(three);
     EXPECT_EQ(errorMessageOf([&] { file.read(three); }), "Read beyond end of file");
-    EXPECT_EQ(errorMessageOf([&] { InputFile missing(folder.filePath("none")); }), "File not found");
+    EXPECT_EQ(errorMessageOf([&] { InputFile missing(folder.filePath("none")); }),
+              "File not found");
 }
 
 TEST(AtomicFileWriter, ReplacesTheTargetOnlyWhenCommitted) {
@@ -206,8 +259,9 @@ TEST(AtomicFileWriter, RefusesAReadOnlyTargetAndKeepsTheModeOfAWritableOne) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "running as root: a read-only file is writable";
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0440), 0);
-    EXPECT_EQ(errorMessageOf([&] { writeFileAtomically(path, {{std::span(byte)}}, WriteErrors::InOut); }),
-              "File access denied");
+    EXPECT_EQ(
+        errorMessageOf([&] { writeFileAtomically(path, {{std::span(byte)}}, WriteErrors::InOut); }),
+        "File access denied");
     EXPECT_EQ(readBytes(path), QByteArray(1, 1));
 }
 
@@ -246,7 +300,8 @@ TEST(PictureControl, LoadsBitmapsByContentAndNamesFailures) {
     control.loadBmpFile(bmp);
     EXPECT_EQ(control.picture().size(), QSize(3, 2));
     EXPECT_EQ(control.pixel(2, 1), 0x1E140Au);
-    EXPECT_EQ(errorMessageOf([&] { control.loadBmpFile(pngNamedBmp); }), "Bitmap image is not valid");
+    EXPECT_EQ(errorMessageOf([&] { control.loadBmpFile(pngNamedBmp); }),
+              "Bitmap image is not valid");
     EXPECT_EQ(errorMessageOf([&] { control.loadBmpFile(missing); }),
               QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
 }
@@ -267,10 +322,10 @@ TEST(PictureControl, SavesA24BitBitmapAndNothingWhenEmpty) {
     EXPECT_EQ(bytes.left(2), "BM");
     auto le32 = [&](int offset) { return qFromLittleEndian<qint32>(bytes.constData() + offset); };
     auto le16 = [&](int offset) { return qFromLittleEndian<qint16>(bytes.constData() + offset); };
-    EXPECT_EQ(le32(14), 40);     // information header size
-    EXPECT_EQ(le32(18), 3);      // width
-    EXPECT_EQ(le32(22), 2);      // height, bottom-up
-    EXPECT_EQ(le16(28), 24);     // bits per pixel
+    EXPECT_EQ(le32(14), 40);              // information header size
+    EXPECT_EQ(le32(18), 3);               // width
+    EXPECT_EQ(le32(22), 2);               // height, bottom-up
+    EXPECT_EQ(le16(28), 24);              // bits per pixel
     EXPECT_EQ(bytes.size(), 54 + 2 * 12); // rows of 9 bytes padded to 12
     // The top-left pixel is in the last row of the file: blue, green, red.
     EXPECT_EQ(bytes.mid(54 + 12, 3), QByteArray("\x00\x00\xF8", 3));
@@ -280,7 +335,10 @@ class GridTest : public ::testing::Test {
 protected:
     void SetUp() override {
         grid.resize(361, 157);
-        grid.setEntries({{"/a.raw", "1x1"}, {"/b.raw", "2x2"}, {"/c.raw", "3x3"}, {"/d.raw", ""},
+        grid.setEntries({{"/a.raw", "1x1"},
+                         {"/b.raw", "2x2"},
+                         {"/c.raw", "3x3"},
+                         {"/d.raw", ""},
                          {"/e.raw", "5x5"}});
         grid.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
@@ -324,12 +382,12 @@ TEST_F(GridTest, KeysMoveTheRowWithinTheDataRows) {
         int to;
     };
     const std::vector<Case> cases = {
-        {3, Qt::Key_Up, Qt::NoModifier, 2},        {3, Qt::Key_Left, Qt::NoModifier, 2},
-        {3, Qt::Key_Down, Qt::NoModifier, 4},      {3, Qt::Key_Right, Qt::NoModifier, 4},
-        {1, Qt::Key_Up, Qt::NoModifier, 1},        {5, Qt::Key_Down, Qt::NoModifier, 5},
-        {3, Qt::Key_Home, Qt::NoModifier, 1},      {3, Qt::Key_End, Qt::NoModifier, 5},
-        {4, Qt::Key_Up, Qt::ControlModifier, 1},   {2, Qt::Key_Down, Qt::ControlModifier, 5},
-        {2, Qt::Key_PageDown, Qt::NoModifier, 5},  {4, Qt::Key_PageUp, Qt::NoModifier, 1},
+        {3, Qt::Key_Up, Qt::NoModifier, 2},       {3, Qt::Key_Left, Qt::NoModifier, 2},
+        {3, Qt::Key_Down, Qt::NoModifier, 4},     {3, Qt::Key_Right, Qt::NoModifier, 4},
+        {1, Qt::Key_Up, Qt::NoModifier, 1},       {5, Qt::Key_Down, Qt::NoModifier, 5},
+        {3, Qt::Key_Home, Qt::NoModifier, 1},     {3, Qt::Key_End, Qt::NoModifier, 5},
+        {4, Qt::Key_Up, Qt::ControlModifier, 1},  {2, Qt::Key_Down, Qt::ControlModifier, 5},
+        {2, Qt::Key_PageDown, Qt::NoModifier, 5}, {4, Qt::Key_PageUp, Qt::NoModifier, 1},
         {2, Qt::Key_Down, Qt::ShiftModifier, 3},
     };
     for (const Case& c : cases) {
@@ -347,8 +405,9 @@ TEST_F(GridTest, ALeftClickRaisesTheEventOnceAtTheRelease) {
     EXPECT_EQ(grid.row(), 2);
     EXPECT_EQ(clicks.count(), 0);
     // Dragging over rows moves the highlight without raising the event.
-    QMouseEvent drag(QEvent::MouseMove, centreOfRow(4), grid.viewport()->mapToGlobal(centreOfRow(4)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent drag(QEvent::MouseMove, centreOfRow(4),
+                     grid.viewport()->mapToGlobal(centreOfRow(4)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(grid.viewport(), &drag);
     EXPECT_EQ(grid.row(), 4);
     EXPECT_EQ(clicks.count(), 0);
@@ -360,7 +419,8 @@ TEST_F(GridTest, ALeftClickRaisesTheEventOnceAtTheRelease) {
     // Below the last row nothing is raised.
     grid.setEntries({{"/a.raw", "1x1"}});
     clicks.clear();
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(50, grid.viewport()->height() - 3));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      QPoint(50, grid.viewport()->height() - 3));
     EXPECT_EQ(clicks.count(), 0);
 }
 

@@ -1,7 +1,6 @@
 // The list file at a size far beyond real use: 10,000 entries written through
 // one INI file object (one write at the end), then read back by a second one.
 // Lookups go through a hash index, so this must stay linear: well under a second.
-#include "IniFile.h"
 #include "ListFile.h"
 
 #include <QTemporaryDir>
@@ -26,9 +25,9 @@ void writeThenReadBack(benchmark::State& state) {
     for (auto _ : state) {
         pelmaro::deleteListFile(path);
         {
-            pelmaro::IniFile file(path);
+            pelmaro::ListFile file(path);
             for (const auto& [key, value] : entries)
-                file.writeString(QStringLiteral("Files"), key, value);
+                file.write(key, value);
             file.flush();
         }
         const pelmaro::ListEntries reloaded = pelmaro::readListEntries(path);
@@ -48,10 +47,10 @@ void replaceInPlace(benchmark::State& state) {
     pelmaro::writeListEntries(path, entries);
     int round = 0;
     for (auto _ : state) {
-        pelmaro::IniFile file(path);
+        pelmaro::ListFile file(path);
         const QString size = QStringLiteral("%1x220").arg(++round);
         for (const auto& entry : entries)
-            file.writeString(QStringLiteral("Files"), entry.first, size);
+            file.write(entry.first, size);
         file.flush();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

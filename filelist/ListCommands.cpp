@@ -3,7 +3,6 @@
 // command changes it and the list control in the same way.
 #include "Unit1.h"
 
-#include "IniFile.h"
 #include "ListFile.h"
 #include "SizeProbe.h"
 #include "SizeText.h"
@@ -11,10 +10,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
-
-namespace {
-const QString filesSection = QStringLiteral("Files");
-}
 
 void TForm1::PopupMenu1Popup() {
     const bool empty = ValueListEditor1->entryCount() == 0;
@@ -36,8 +31,8 @@ bool TForm1::SameTypeAsList(const QStringList& files, const QString& fileName) c
     const QStringList checked = files.size() > 1 ? files : QStringList{fileName};
     const QString wanted = QLatin1Char('.') + Label9->text();
     for (const QString& file : checked) {
-        if (pelmaro::upperCaseAsciiLetters(pelmaro::extensionOf(pelmaro::nameWithoutFolder(file))) !=
-            wanted)
+        if (pelmaro::upperCaseAsciiLetters(
+                pelmaro::extensionOf(pelmaro::nameWithoutFolder(file))) != wanted)
             return false;
     }
     return true;
@@ -52,18 +47,18 @@ void TForm1::Addfile1Click() {
         Label9->setText(pelmaro::upperCaseAsciiLetters(
             pelmaro::extensionOf(pelmaro::nameWithoutFolder(fileName)).mid(1)));
     if (!SameTypeAsList(files, fileName)) {
-        pelmaro::showMessageBox(this, {QMessageBox::Critical, QStringLiteral("Error"),
-                                       QStringLiteral("Cannot add files with different extensions!")});
+        pelmaro::showMessageBox(this,
+                                {QMessageBox::Critical, QStringLiteral("Error"),
+                                 QStringLiteral("Cannot add files with different extensions!")});
         return;
     }
     {
-        // One INI object for the whole Add: the list file is written once, when
+        // One list-file object for the whole Add: the file is written once, when
         // it is flushed; a probe error leaves the entries before it written.
-        pelmaro::IniFile listFile(listFilePath_);
+        pelmaro::ListFile listFile(listFilePath_);
         const QStringList added = files.size() > 1 ? files : QStringList{fileName};
         for (const QString& file : added)
-            listFile.writeString(filesSection, file,
-                                 ProbeImageSize(pelmaro::nameWithoutFolder(file), file));
+            listFile.write(file, ProbeImageSize(pelmaro::nameWithoutFolder(file), file));
         listFile.flush();
     }
     reloadList();
@@ -71,7 +66,9 @@ void TForm1::Addfile1Click() {
     ValueListEditor1->setRow(ValueListEditor1->gridRowCount() - 1);
 }
 
-void TForm1::reloadList() { ValueListEditor1->setEntries(pelmaro::readListEntries(listFilePath_)); }
+void TForm1::reloadList() {
+    ValueListEditor1->setEntries(pelmaro::readListEntries(listFilePath_));
+}
 
 void TForm1::resetDisplay() {
     Label9->setText(QStringLiteral("None"));
@@ -109,10 +106,10 @@ void TForm1::Size1Click() {
     const pelmaro::ImageSize old = pelmaro::parseSizeTextStrictly(ValueListEditor1->cell(1, row));
     const QString prompt = QStringLiteral("Old value:");
     pelmaro::ImageSize entered{
-        pelmaro::askWholeNumber(this, {QStringLiteral("Enter width:"),
-                                       prompt + QString::number(old.width)}),
-        pelmaro::askWholeNumber(this, {QStringLiteral("Enter height:"),
-                                       prompt + QString::number(old.height)})};
+        pelmaro::askWholeNumber(
+            this, {QStringLiteral("Enter width:"), prompt + QString::number(old.width)}),
+        pelmaro::askWholeNumber(
+            this, {QStringLiteral("Enter height:"), prompt + QString::number(old.height)})};
     if (old.width > 0 && old.height > 0 && entered.width == 0 && entered.height == 0)
         entered = old;
     const QString sizeText = pelmaro::sizeTextOf(entered.width, entered.height);

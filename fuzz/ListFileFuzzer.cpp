@@ -2,7 +2,6 @@
 // into the value list grid, and a write through the same INI object, which must
 // leave every entry it did not touch as it read it.
 #include "FuzzSupport.h"
-#include "IniFile.h"
 #include "ListFile.h"
 #include "ValueListGrid.h"
 
@@ -12,7 +11,6 @@
 
 namespace {
 
-const QString filesSection = QStringLiteral("Files");
 // A key that needs the "=" escape, as paths may.
 const QString addedPath = QStringLiteral("/pictures/a=b(2x2).raw");
 const QString addedSize = QStringLiteral("2x2");
@@ -59,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         expected.emplace_back(addedPath, addedSize);
     {
-        pelmaro::IniFile file(path);
-        FUZZ_CHECK(file.readSection(filesSection) == entries);
-        file.writeString(filesSection, addedPath, addedSize);
-        FUZZ_CHECK(file.readSection(filesSection) == expected);
+        pelmaro::ListFile file(path);
+        FUZZ_CHECK(file.entries() == entries);
+        file.write(addedPath, addedSize);
+        FUZZ_CHECK(file.entries() == expected);
         file.flush();
     }
     FUZZ_CHECK(pelmaro::readListEntries(path) == expected);

@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "ListFile.h"
 #include "RenameWatch.h"
 #include "TestSupport.h"
@@ -208,7 +209,8 @@ struct Place {
     const char* name;
     std::function<QString(const QString& folder, QString& skip)> prepare;
     std::function<void(const QString& folder)> undo = [](const QString&) {};
-    bool sizeLimit = false; // a file size limit below any new content is set around the command
+    bool sizeLimit = false;   // a file size limit below any new content is set around the command
+    bool permissions = false; // provoked by access rights: run as an unprivileged user
 };
 
 struct Operation {
@@ -235,10 +237,20 @@ const Place places[] = {
          writeBytes(folder + "/" + listName, earlier);
          setMode(folder, 0555);
          if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
-             skip = "folder permissions do not bind this user (root?)";
+             skip = "folder permissions do not bind this user";
          return folder + "/" + listName;
      },
-     [](const QString& folder) { setMode(folder, 0755); }},
+     [](const QString& folder) { setMode(folder, 0755); }, false, true},
+    // Rewriting a file that could not be read would lose its entries.
+    {"UnreadableFile",
+     [](const QString& folder, QString& skip) {
+         writeBytes(folder + "/" + listName, earlier);
+         setMode(folder + "/" + listName, 0200);
+         if (::access(QFile::encodeName(folder + "/" + listName).constData(), R_OK) == 0)
+             skip = "file permissions do not bind this user";
+         return folder + "/" + listName;
+     },
+     [](const QString& folder) { setMode(folder + "/" + listName, 0600); }, false, true},
     // Binds every user, so the failing delete is covered when running as root.
     {"FileSizeLimit",
      [](const QString& folder, QString&) {
@@ -264,6 +276,8 @@ class ListFileFailures : public testing::TestWithParam<std::tuple<Place, Operati
 
 TEST_P(ListFileFailures, WritesRaiseDeletesAreSilentTheFileStays) {
     const auto& [place, operation] = GetParam();
+    if (place.permissions)
+        PELMARO_CONTINUE_IN_CHILD({.asNobody = true});
     const QTemporaryDir folder;
     QString skip;
     const QString path = place.prepare(folder.path(), skip);
@@ -271,8 +285,9 @@ TEST_P(ListFileFailures, WritesRaiseDeletesAreSilentTheFileStays) {
         place.undo(folder.path());
         GTEST_SKIP() << skip.toStdString();
     }
+    // Every place that leaves a file there leaves the earlier list.
     const std::optional<QByteArray> before =
-        QFileInfo(path).isFile() ? bytesIfPresent(path) : std::nullopt;
+        QFileInfo(path).isFile() ? std::optional(earlier) : std::nullopt;
     rlimit saved{};
     ::getrlimit(RLIMIT_FSIZE, &saved);
     if (place.sizeLimit) {
@@ -375,5 +390,125 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<WriteCountCase>& info) {
         return std::string(info.param.name);
     });
+
+// --- One command's object ------------------------------------------------------
+
+TEST(ListFileObject, PathsRoundTripWholeWithAnySizeTextNotBeginningWithEquals) {
+    const QStringList paths = {
+        QStringLiteral("/plain.raw"),    QStringLiteral("/a=b.raw"),
+        QStringLiteral("/a==b.raw"),     QStringLiteral("/end="),
+        QStringLiteral("/end=="),        QStringLiteral("/="),
+        QStringLiteral("/x=y=z"),        QStringLiteral("/==="),
+        QStringLiteral(" /blank .raw "), QStringLiteral("/Ärger 日本"),
+        QStringLiteral("/tab\there"),    QStringLiteral("/;[x]"),
+        QStringLiteral("/A.raw"),        QStringLiteral("/a.raw"),
+    };
+    const QStringList sizeTexts = {QStringLiteral("176x220"), QString(),
+                                   QStringLiteral("Unknown"), QStringLiteral("w=h"),
+                                   QStringLiteral("x="),      QStringLiteral("a==b")};
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(listName);
+    for (const QString& sizeText : sizeTexts) {
+        SCOPED_TRACE(sizeText.toStdString());
+        QFile::remove(path);
+        ListEntries written;
+        for (const QString& listed : paths)
+            written.emplace_back(listed, sizeText);
+        pelmaro::writeListEntries(path, written);
+        EXPECT_EQ(pelmaro::readListEntries(path), written);
+    }
+}
+
+struct FlushCase {
+    const char* name;
+    bool fileExists; // holding "[Files]\r\n/a.raw=1\r\n"
+    std::function<void(pelmaro::ListFile&)> command;
+    int writes;
+};
+
+class ListFileFlushing : public testing::TestWithParam<FlushCase> {};
+
+TEST_P(ListFileFlushing, WritesOnlyWhenSomethingChangedAndThenOnce) {
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(listName);
+    if (GetParam().fileExists)
+        writeBytes(path, "[Files]\r\n/a.raw=1\r\n");
+    RenameWatch watch(path);
+    if (!watch.valid())
+        GTEST_SKIP() << "inotify is not available here";
+    {
+        pelmaro::ListFile file(path);
+        GetParam().command(file);
+    }
+    EXPECT_EQ(watch.renames(), GetParam().writes);
+    EXPECT_EQ(QFileInfo::exists(path), GetParam().fileExists || GetParam().writes > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ListFileFlushing,
+    testing::Values(FlushCase{"ReadingOnly", true,
+                              [](pelmaro::ListFile& file) { (void)file.entries(); }, 0},
+                    FlushCase{"ChangeWrittenWhenFreed", true,
+                              [](pelmaro::ListFile& file) { file.write("/b.raw", "2"); }, 1},
+                    FlushCase{"FlushTwice", true,
+                              [](pelmaro::ListFile& file) {
+                                  file.write("/b.raw", "2");
+                                  file.flush();
+                                  file.flush();
+                              },
+                              1},
+                    FlushCase{"ChangeAfterFlushWrittenWhenFreed", true,
+                              [](pelmaro::ListFile& file) {
+                                  file.write("/b.raw", "2");
+                                  file.flush();
+                                  file.write("/c.raw", "3");
+                              },
+                              2},
+                    FlushCase{"SameSizeText", true,
+                              [](pelmaro::ListFile& file) { file.write("/a.raw", "1"); }, 0}),
+    [](const testing::TestParamInfo<FlushCase>& info) { return std::string(info.param.name); });
+
+TEST(ListFileObject, ChangesAreSeenBeforeAndAfterTheWrite) {
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(listName);
+    ListEntries expected;
+    {
+        pelmaro::ListFile file(path);
+        for (int i = 0; i < 10000; ++i) {
+            const QString listed = QStringLiteral("/shots/%1.raw").arg(i);
+            file.write(listed, QStringLiteral("176x220"));
+            expected.emplace_back(listed, QStringLiteral("176x220"));
+        }
+        for (int i = 0; i < 10000; i += 3) {
+            file.write(expected[std::size_t(i)].first, QStringLiteral("Unknown"));
+            expected[std::size_t(i)].second = QStringLiteral("Unknown");
+        }
+        for (int i = 9995; i >= 0; i -= 500) {
+            file.remove(expected[std::size_t(i)].first);
+            expected.erase(expected.begin() + i);
+        }
+        file.write(QStringLiteral("/shots/2.raw"), QStringLiteral("1x1"));
+        expected[2].second = QStringLiteral("1x1");
+        EXPECT_EQ(file.entries(), expected);
+        file.flush();
+    }
+    EXPECT_EQ(pelmaro::readListEntries(path), expected);
+}
+
+TEST(ListFileObject, FreeingSwallowsAWriteFailureAndAFailedFlushIsNotRetried) {
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("later/") + listName);
+    EXPECT_NO_THROW({
+        pelmaro::ListFile file(path);
+        file.write("/a.raw", "1");
+    });
+    {
+        pelmaro::ListFile file(path);
+        file.write("/a.raw", "1");
+        EXPECT_EQ(errorMessageOf([&] { file.flush(); }), "Unable to write to " + path);
+        ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("later")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
 
 } // namespace

@@ -1,5 +1,6 @@
 // The stand-ins for the class library: what the window's handlers rely on.
 #include "Application.h"
+#include "ChildProcess.h"
 #include "Dialogs.h"
 #include "Errors.h"
 #include "Files.h"
@@ -247,6 +248,8 @@ TEST(AtomicFileWriter, DiskFullLeavesTheEarlierFileIntact) {
 }
 
 TEST(AtomicFileWriter, RefusesAReadOnlyTargetAndKeepsTheModeOfAWritableOne) {
+    // Root may write a read-only file: the test runs as an unprivileged user.
+    PELMARO_CONTINUE_IN_CHILD({.asNobody = true});
     QTemporaryDir folder;
     const QString path = folder.filePath("out.raw");
     writeBytes(path, "old");
@@ -256,8 +259,6 @@ TEST(AtomicFileWriter, RefusesAReadOnlyTargetAndKeepsTheModeOfAWritableOne) {
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root: a read-only file is writable";
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0440), 0);
     EXPECT_EQ(
         errorMessageOf([&] { writeFileAtomically(path, {{std::span(byte)}}, WriteErrors::InOut); }),

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
@@ -150,6 +151,19 @@ TEST_F(ListFileLockTest, ALockThatCannotBeTakenFallsBackToAPrivateFile) {
         EXPECT_FALSE(lock.isShared());
         EXPECT_EQ(lock.isHeld(), test.held);
     }
+}
+
+TEST_F(ListFileLockTest, ProgramsStartedByTheWindowDoNotInheritTheLock) {
+    // A program started from the window (the help page's viewer) may outlive
+    // it; holding the lock's descriptor, it would keep the lock alive.
+    const ListFileLock lock = take(100);
+    QProcess child;
+    child.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("for f in /proc/$$/fd/*; do readlink \"$f\"; done")});
+    ASSERT_TRUE(child.waitForFinished());
+    const QString openFiles = QString::fromLocal8Bit(child.readAllStandardOutput());
+    ASSERT_FALSE(openFiles.isEmpty());
+    EXPECT_FALSE(openFiles.contains(QStringLiteral(".lock"))) << openFiles.toStdString();
 }
 
 TEST_F(ListFileLockTest, AMovedLockKeepsItsHoldUntilItsLastOwnerEnds) {

@@ -116,24 +116,21 @@ ListFileLock ListFileLock::take(const QString& sharedPath, const QString& privat
     // (a file system without flock()): a private file loses nothing either way.
     // The process id alone is unique among the running windows of one system;
     // the numbered names after it serve windows of another process-id space
-    // that share the folder.
+    // that share the folder. Each name held stands for one more live window, so
+    // the numbering ends.
     QDir().mkpath(privateFolder);
     const QString stem = QDir(privateFolder).filePath(privatePrefix + QString::number(processId));
-    lock.listFilePath_ = stem + listSuffix;
-    for (int number = 1; number <= 8; ++number) {
-        const QString candidate =
-            number == 1 ? stem + listSuffix
-                        : stem + QLatin1Char('-') + QString::number(number) + listSuffix;
-        const LockAttempt attempt = tryLock(lockFilePathOf(candidate), true);
-        if (attempt.outcome == LockOutcome::Taken) {
-            lock.listFilePath_ = candidate;
+    for (int number = 1;; ++number) {
+        lock.listFilePath_ = number == 1 ? stem + listSuffix
+                                         : stem + QLatin1Char('-') + QString::number(number) + listSuffix;
+        const LockAttempt attempt = tryLock(lockFilePathOf(lock.listFilePath_), true);
+        if (attempt.outcome == LockOutcome::Taken)
             lock.descriptor_ = attempt.descriptor;
-            break;
-        }
-        if (attempt.outcome == LockOutcome::Failed)
-            break; // no lock here either; the process id still keeps the name apart
+        // Failed: no lock here either; the name, which no live window holds,
+        // still keeps this window's list apart.
+        if (attempt.outcome != LockOutcome::HeldByOther)
+            return lock;
     }
-    return lock;
 }
 
 ListFileLock ListFileLock::takeForThisRun() {

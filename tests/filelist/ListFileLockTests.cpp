@@ -126,6 +126,12 @@ TEST_F(ListFileLockTest, AHeldPrivateNameOfTheSameProcessIdGetsANumber) {
     const ListFileLock third = take(200);
     EXPECT_EQ(third.listFilePath(), privatePath(QStringLiteral("~convertor-200-2.tmp")));
     EXPECT_TRUE(third.isHeld());
+
+    // A name whose lock cannot be taken is used unlocked; never a held one.
+    ASSERT_TRUE(QDir().mkpath(privatePath(QStringLiteral("~convertor-200-3.tmp.lock"))));
+    const ListFileLock fourth = take(200);
+    EXPECT_EQ(fourth.listFilePath(), privatePath(QStringLiteral("~convertor-200-3.tmp")));
+    EXPECT_FALSE(fourth.isHeld());
 }
 
 TEST_F(ListFileLockTest, ALockThatCannotBeTakenFallsBackToAPrivateFile) {

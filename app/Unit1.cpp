@@ -37,7 +37,15 @@ QFont sansSerif(int pixelHeight, bool bold) {
 
 } // namespace
 
-TForm1::TForm1() : TForm1(pelmaro::listFilePath()) {}
+// Two windows started from one folder must not share a list file: each would
+// delete the other's entries at start and at close, and reload the other's
+// entries on Add. The lock gives the first window the usual file and a later one
+// a file of its own; FormCreate then deletes only a file that is stale or ours.
+TForm1::TForm1() : TForm1(pelmaro::ListFileLock::takeForThisRun()) {}
+
+TForm1::TForm1(pelmaro::ListFileLock lock) : TForm1(lock.listFilePath()) {
+    listFileLock_ = std::move(lock);
+}
 
 TForm1::TForm1(const QString& listFilePath, QWidget* parent)
     : QWidget(parent), ui(new Ui::TForm1), listFilePath_(listFilePath) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Dialogs.h"
+#include "ListFileLock.h"
 #include "PictureControl.h"
 #include "ValueListGrid.h"
 
@@ -29,6 +30,8 @@ class TForm1 : public QWidget {
 public:
     // The list file lives at `listFilePath` (normally beside the program).
     explicit TForm1(const QString& listFilePath, QWidget* parent = nullptr);
+    // The program's window: its list file is the one that ListFileLock gives
+    // this run, held locked until the window has been destroyed.
     TForm1();
     ~TForm1() override;
 
@@ -95,6 +98,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    explicit TForm1(pelmaro::ListFileLock lock);
     void DeleteListFile();
     QString ProbeImageSize(const QString& name, const QString& path);
     bool SameTypeAsList(const QStringList& files, const QString& fileName) const;
@@ -115,6 +119,9 @@ private:
     bool moveFocusAmongSiblings(QWidget* focused, bool forward);
 
     Ui::TForm1* ui;
+    // Released with the members, after ~TForm1 has run FormDestroy: the lock
+    // outlives the deletion of the file it guards.
+    pelmaro::ListFileLock listFileLock_;
     QString listFilePath_;
     int wheelRemainder_ = 0;
 };

@@ -27,14 +27,18 @@ QString listFilePathFor(const QString& programFolder, const QString& fallbackFol
     return withSlash(fallbackFolder) + listFileName;
 }
 
+QString userListFolder() {
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    return withSlash(runtime) + QStringLiteral("pelmaro");
+}
+
 QString listFilePath() {
     const QString folder = programFolder();
     if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
         return folder + listFileName;
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath();
-    return listFilePathFor(folder, withSlash(runtime) + QStringLiteral("pelmaro"));
+    return listFilePathFor(folder, userListFolder());
 }
 
 } // namespace pelmaro

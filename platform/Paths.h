@@ -20,4 +20,10 @@ QString listFilePath();
 // The same choice for a given program folder and fallback folder; for tests.
 QString listFilePathFor(const QString& programFolder, const QString& fallbackFolder);
 
+// "<runtime folder>/pelmaro" (the temporary folder when the system names no
+// runtime folder), without a trailing "/"; not created here. It holds the list
+// file when the program's folder may not be written, and the list file of a
+// window started while another window runs.
+QString userListFolder();
+
 } // namespace pelmaro

@@ -17,7 +17,10 @@ class XSession:
     def __init__(self, width=1024, height=768):
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            # -noreset: the server would otherwise reset, refusing connections for a
+            # moment, each time its last client goes (a test that kills its windows).
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -39,10 +42,13 @@ class XSession:
     def run(self, *command, check=True):
         return subprocess.run(command, env=self.env, check=check, capture_output=True, text=True).stdout
 
-    def wait_for_window(self, title, timeout=20):
+    def wait_for_window(self, title, timeout=20, pid=None):
+        """The first shown window titled `title`; of process `pid` when given."""
+        owner = ["--all", "--pid", str(pid)] if pid is not None else []
         deadline = time.time() + timeout
         while time.time() < deadline:
-            found = self.run("xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$", check=False).split()
+            found = self.run("xdotool", "search", "--onlyvisible", *owner, "--name", f"^{re.escape(title)}$",
+                             check=False).split()
             if found:
                 return int(found[0])
             time.sleep(0.2)

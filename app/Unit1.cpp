@@ -105,6 +105,7 @@ TForm1::TForm1(const QString& listFilePath, QWidget* parent)
             &TForm1::ValueListEditor1MouseMove);
     connect(ValueListEditor1, &QWidget::customContextMenuRequested, this,
             &TForm1::showContextMenu);
+    connect(ValueListEditor1, &pelmaro::ValueListGrid::filesDropped, this, &TForm1::openFiles);
 
     // Key preview and the routing of wheel notches to the focused control.
     qApp->installEventFilter(this);

@@ -119,7 +119,8 @@ def check_installed_files(prefix):
         entry.read(path)
         values = entry["Desktop Entry"]
         assert values["Type"] == "Application"
-        assert values["Exec"].split()[0] == "pelmaro", f"Exec={values['Exec']}"
+        # %F: open-with passes the chosen files, which the window adds.
+        assert values["Exec"] == "pelmaro %F", f"Exec={values['Exec']}"
         assert values["Icon"] == "pelmaro", f"Icon={values['Icon']}"
         assert "Graphics" in values["Categories"].split(";"), f"Categories={values['Categories']}"
         assert "image/bmp" in values["MimeType"].split(";"), f"MimeType={values['MimeType']}"

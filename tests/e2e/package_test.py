@@ -101,6 +101,8 @@ def check_unpacked(package, root, version):
             header = manual.readline()
         assert header.startswith(f".TH {title} 1 ") and version in header, f"{page}: {header!r}"
 
+    # The window program's link, followed from the scratch root; --version needs no display.
+    assert run(os.path.join(root, "usr/bin/pelmaro"), "--version") == f"pelmaro {version}\n"
     converter = os.path.join(root, "usr/bin/pelmaro-convert")
     assert run(converter, "--version") == f"pelmaro-convert {version}\n"
     out = os.path.join(root, "converted")

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds Pelmaro with its tests and runs every test; exits non-zero on any failure.
 #
-#   ./test.sh          the Release build (build/) and its tests, then every test
+#   ./test.sh          the Release build (build/) and its tests, the Debian
+#                      package (label package) among them, then every test
 #                      again under AddressSanitizer and UndefinedBehaviorSanitizer
 #                      (preset asan, build-asan/), then each fuzz target for
 #                      PELMARO_FUZZ_SECONDS (default 60) from its seeds (preset
 #                      fuzz, clang, build-fuzz/). CI runs this.
 #   ./test.sh --quick  the Release build and its tests only.
+# The package test is left out of the sanitizer run: a package is made from the
+# Release programs.
 set -euo pipefail
 cd "$(dirname "$0")"
 

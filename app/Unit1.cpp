@@ -117,6 +117,8 @@ TForm1::TForm1(const QString& listFilePath, QWidget* parent)
                    &TForm1::ValueListEditor1MouseMove);
     connectGuarded(ValueListEditor1, &QWidget::customContextMenuRequested, this,
                    &TForm1::showContextMenu);
+    connectGuarded(ValueListEditor1, &pelmaro::ValueListGrid::filesDropped, this,
+                   &TForm1::openFiles);
 
     // Key preview and the routing of wheel notches to the focused control.
     qApp->installEventFilter(this);

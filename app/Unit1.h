@@ -87,6 +87,16 @@ public:
     std::int32_t ImageHeight = 0;
     std::vector<std::uint8_t> PixelBuffer;
 
+    // One Add of `files`, as the chooser's result gives it: the first file sets
+    // the type of an empty list, all must have that extension, and the last is
+    // selected.
+    void addFiles(const QStringList& files);
+    // Files given from outside the window, on the command line or dropped on
+    // the list, as absolute paths: a folder gives the RAW and BMP files directly
+    // inside it, in name order; the files are added as one Add, and those that
+    // do not exist are then named in one error.
+    void openFiles(const QStringList& paths);
+
     QString listFilePath() const { return listFilePath_; }
 
 signals:

@@ -3,12 +3,15 @@
 // command changes it and the list control in the same way.
 #include "Unit1.h"
 
+#include "Errors.h"
 #include "ListFile.h"
 #include "SizeProbe.h"
 #include "SizeText.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 
 void TForm1::PopupMenu1Popup() {
@@ -42,6 +45,10 @@ void TForm1::Addfile1Click() {
     const QStringList files = pelmaro::chooseFiles(this, OpenDialog1);
     if (files.isEmpty() || files.first().isEmpty())
         return;
+    addFiles(files);
+}
+
+void TForm1::addFiles(const QStringList& files) {
     const QString& fileName = files.first();
     if (ValueListEditor1->entryCount() == 0)
         Label9->setText(pelmaro::upperCaseAsciiLetters(
@@ -66,9 +73,34 @@ void TForm1::Addfile1Click() {
     ValueListEditor1->setRow(ValueListEditor1->gridRowCount() - 1);
 }
 
-void TForm1::reloadList() {
-    ValueListEditor1->setEntries(pelmaro::readListEntries(listFilePath_));
+void TForm1::openFiles(const QStringList& paths) {
+    QStringList files;
+    QStringList missing;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            // The pictures directly inside the folder, not those of its subfolders.
+            const QDir folder(path);
+            for (const QString& name :
+                 folder.entryList({QStringLiteral("*.raw"), QStringLiteral("*.bmp")},
+                                  QDir::Files, QDir::Name))
+                files.append(folder.filePath(name));
+        } else if (info.exists()) {
+            files.append(path);
+        } else {
+            missing.append(QLatin1Char('"') + path + QLatin1Char('"'));
+        }
+    }
+    if (!files.isEmpty())
+        addFiles(files);
+    if (!missing.isEmpty()) {
+        const QString reason = pelmaro::InOutError(pelmaro::InOutCode::FileNotFound).message();
+        throw pelmaro::Error(
+            QStringLiteral("Cannot add %1. %2").arg(missing.join(QStringLiteral(", ")), reason));
+    }
 }
+
+void TForm1::reloadList() { ValueListEditor1->setEntries(pelmaro::readListEntries(listFilePath_)); }
 
 void TForm1::resetDisplay() {
     Label9->setText(QStringLiteral("None"));

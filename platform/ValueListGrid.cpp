@@ -2,12 +2,15 @@
 
 #include "HandlerGuard.h"
 
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QUrl>
 #include <algorithm>
 
 namespace pelmaro {
@@ -21,6 +24,33 @@ QTableWidgetItem* newCell(const QString& text) {
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
 }
+
+// The local paths of a drag's URLs; nothing unless every URL is a local file and
+// the drag may copy.
+QStringList droppablePaths(const QDropEvent* event) {
+    if (!(event->possibleActions() & Qt::CopyAction) || !event->mimeData()->hasUrls())
+        return {};
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+            return {};
+        paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+// Takes a drag that offers local files, always as a copy: a move would let the
+// file manager delete the files once the drop is done. Refusing shows the "no
+// drop" pointer.
+void acceptAsCopy(QDropEvent* event) {
+    if (droppablePaths(event).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
 } // namespace
 
 ValueListGrid::ValueListGrid(QWidget* parent) : QTableWidget(1, 2, parent) {
@@ -40,6 +70,9 @@ ValueListGrid::ValueListGrid(QWidget* parent) : QTableWidget(1, 2, parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragDropMode(QAbstractItemView::NoDragDrop);
+    // Rows are never dragged; files may be dropped (see dropEvent).
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setTabKeyNavigation(false);
     setShowGrid(true);
     setWordWrap(false);
@@ -241,6 +274,19 @@ void ValueListGrid::wheelEvent(QWheelEvent* event) {
     // Wheel notches are routed by the window to the focused control; one that
     // reaches the list directly is not the list's to act on.
     event->ignore();
+}
+
+void ValueListGrid::dragEnterEvent(QDragEnterEvent* event) { acceptAsCopy(event); }
+
+void ValueListGrid::dragMoveEvent(QDragMoveEvent* event) { acceptAsCopy(event); }
+
+void ValueListGrid::dropEvent(QDropEvent* event) {
+    const QStringList paths = droppablePaths(event);
+    acceptAsCopy(event);
+    if (paths.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        this, [this, paths] { emit filesDropped(paths); }, Qt::QueuedConnection);
 }
 
 bool ValueListGrid::viewportEvent(QEvent* event) {

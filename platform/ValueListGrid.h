@@ -7,6 +7,9 @@
 // row, by keys, by the wheel or by the program, and once at the release of a left
 // click that began on a data row (the row follows the pointer while the button is
 // held; the event comes at the release, even when the row did not change).
+//
+// Local files and folders dragged from a file manager may be dropped on the
+// list, as a copy; anything else offered is refused.
 #pragma once
 
 #include <QTableWidget>
@@ -49,6 +52,10 @@ signals:
     void clickEvent();
     // The pointer moved over the list (position in the list's coordinates).
     void pointerMoved(QPoint position);
+    // Local files or folders were dropped on the list (their paths, in the
+    // order offered). Raised from the event loop after the drop has finished, so
+    // that the file manager is not kept waiting by what the window does then.
+    void filesDropped(const QStringList& paths);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -57,6 +64,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xdotool x11-utils imagemagick
-               clang-14 libclang-rt-14-dev)
+               clang-14 libclang-rt-14-dev dpkg-dev lintian file bash-completion)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;

@@ -4,8 +4,8 @@ user who may not write to it.
 
 The installed files must be where they belong: the program and Help/help.html
 together in <prefix>/lib/pelmaro, links and the converter in <prefix>/bin, the
-desktop entry and the icons under <prefix>/share. The installed pelmaro-convert
-converts a sample. The installed pelmaro, started through <prefix>/bin/pelmaro
+desktop entry, the icons, the manual pages and the completion under
+<prefix>/share. The installed pelmaro-convert converts a sample. The installed pelmaro, started through <prefix>/bin/pelmaro
 from another folder in a real X server by a user who cannot write to
 <prefix>/lib/pelmaro (the user "nobody" when the test runs as root), must show
 the installed icon, open <prefix>/lib/pelmaro/Help/help.html for Help (observed
@@ -15,6 +15,7 @@ list file in $XDG_RUNTIME_DIR/pelmaro/, never beside itself.
 Usage: install_test.py <build folder> <artifact folder>
 """
 import configparser
+import gzip
 import os
 import pwd
 import shutil
@@ -89,6 +90,8 @@ def check_installed_files(prefix):
     program = os.path.join(program_folder, "pelmaro")
     with open(os.path.join(SOURCE_ROOT, "docs", "Help", "help.html"), "rb") as page:
         help_page = page.read()
+    with open(os.path.join(SOURCE_ROOT, "packaging", "completion", "pelmaro-convert"), "rb") as script:
+        completion = script.read()
 
     def executable(path):
         mode = os.stat(path).st_mode
@@ -116,10 +119,18 @@ def check_installed_files(prefix):
         entry.read(path)
         values = entry["Desktop Entry"]
         assert values["Type"] == "Application"
-        assert values["Exec"].split()[0] == "pelmaro", f"Exec={values['Exec']}"
+        # %F: open-with passes the chosen files, which the window adds.
+        assert values["Exec"] == "pelmaro %F", f"Exec={values['Exec']}"
         assert values["Icon"] == "pelmaro", f"Icon={values['Icon']}"
         assert "Graphics" in values["Categories"].split(";"), f"Categories={values['Categories']}"
         assert "image/bmp" in values["MimeType"].split(";"), f"MimeType={values['MimeType']}"
+
+    def manual(title):
+        def check(path):
+            with gzip.open(path, "rt") as page:
+                header = page.readline()
+            assert header.startswith(f".TH {title} 1 "), f"{path}: {header!r}"
+        return check
 
     def icon_32(path):
         width, height, _ = png_pixels(path)
@@ -137,6 +148,9 @@ def check_installed_files(prefix):
         ("share/applications/pelmaro.desktop", desktop_entry),
         ("share/icons/hicolor/32x32/apps/pelmaro.png", icon_32),
         ("share/icons/hicolor/scalable/apps/pelmaro.svg", scalable_icon),
+        ("share/man/man1/pelmaro.1.gz", manual("PELMARO")),
+        ("share/man/man1/pelmaro-convert.1.gz", manual("PELMARO-CONVERT")),
+        ("share/bash-completion/completions/pelmaro-convert", same_bytes(completion)),
     ]
     for relative, check in table:
         path = os.path.join(prefix, relative)

@@ -92,6 +92,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -112,8 +114,12 @@ private:
     bool isInThisWindow(QObject* object) const;
     void routeWheel(QWheelEvent* event);
     bool moveFocusAmongSiblings(QWidget* focused, bool forward);
+    // Places the window, frame included, in the middle of its screen.
+    void centreOnScreen();
+    void centreOnceFramed();
 
     Ui::TForm1* ui;
     QString listFilePath_;
     int wheelRemainder_ = 0;
+    bool awaitingFrame_ = true; // until the window manager has framed the window
 };

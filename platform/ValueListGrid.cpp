@@ -31,8 +31,10 @@ ValueListGrid::ValueListGrid(QWidget* parent) : QTableWidget(1, 2, parent) {
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(true);
-    horizontalHeader()->setMouseTracking(true);
-    horizontalHeader()->installEventFilter(this);
+    // The title row's pointer movements and hint requests reach the header's
+    // viewport, not the header itself.
+    horizontalHeader()->viewport()->setMouseTracking(true);
+    horizontalHeader()->viewport()->installEventFilter(this);
     setColumnWidth(0, filenameColumnWidth);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -213,9 +215,9 @@ bool ValueListGrid::viewportEvent(QEvent* event) {
 }
 
 bool ValueListGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == horizontalHeader()) {
+    if (watched == horizontalHeader()->viewport()) {
         if (event->type() == QEvent::MouseMove)
-            emit pointerMoved(horizontalHeader()->mapTo(
+            emit pointerMoved(horizontalHeader()->viewport()->mapTo(
                 this, static_cast<QMouseEvent*>(event)->position().toPoint()));
         else if (event->type() == QEvent::ToolTip)
             return viewportEvent(event);

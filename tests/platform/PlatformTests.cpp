@@ -401,3 +401,19 @@ TEST_F(GridTest, FindsTheCellUnderAPoint) {
     grid.setEntries({{"/a.raw", "1x1"}});
     EXPECT_EQ(grid.cellAt(QPoint(10, grid.height() - 5)), std::make_pair(-1, -1));
 }
+
+TEST_F(GridTest, ReportsThePointerOverTheTitleRow) {
+    QSignalSpy moved(&grid, &ValueListGrid::pointerMoved);
+    QWidget* title = grid.horizontalHeader()->viewport();
+    struct Case {
+        QPoint at; // in the title row's coordinates
+        std::pair<int, int> cell;
+    };
+    for (const Case& c : {Case{{20, title->height() / 2}, {0, 0}},
+                          Case{{300, title->height() / 2}, {1, 0}}}) {
+        moved.clear();
+        QTest::mouseMove(title, c.at);
+        ASSERT_EQ(moved.count(), 1) << c.at.x();
+        EXPECT_EQ(grid.cellAt(moved.first().at(0).toPoint()), c.cell) << c.at.x();
+    }
+}

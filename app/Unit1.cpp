@@ -129,7 +129,8 @@ TForm1::TForm1(const QString& listFilePath, QWidget* parent)
     // Opaque labels fill their rectangles with the colour of the frame behind them.
     QPalette labelPalette = GroupBox1->palette();
     labelPalette.setColor(QPalette::Window, insideColourOf(GroupBox1));
-    for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9, Label10})
+    for (QLabel* label :
+         {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9, Label10})
         label->setPalette(labelPalette);
     ValueListEditor1->setToolTipDuration(-1);
 

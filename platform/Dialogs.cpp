@@ -42,7 +42,9 @@ class FileChooser : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
 
-    QStringList chosenFiles() const { return typedPaths_.isEmpty() ? selectedFiles() : typedPaths_; }
+    QStringList chosenFiles() const {
+        return typedPaths_.isEmpty() ? selectedFiles() : typedPaths_;
+    }
 
     void accept() override {
         const QStringList paths = typedPaths();

@@ -13,7 +13,9 @@
 
 namespace {
 
-int lightness(QRgb rgb) { return qGray(rgb); }
+int lightness(QRgb rgb) {
+    return qGray(rgb);
+}
 
 QImage solidPicture(QColor colour) {
     QImage picture(176, 220, QImage::Format_RGB32);
@@ -58,13 +60,32 @@ TEST_F(WindowLookTest, EveryPixelOfBothViewsShowsInsideALoweredOutline) {
         // Corners are left out: either edge may own them.
         for (int x = outer.left() + 1; x < outer.right(); ++x) {
             EXPECT_LT(lightness(frame.pixel(x, outer.top())), background) << name << " top " << x;
-            EXPECT_GT(lightness(frame.pixel(x, outer.bottom())), background) << name << " bottom " << x;
+            EXPECT_GT(lightness(frame.pixel(x, outer.bottom())), background)
+                << name << " bottom " << x;
         }
         for (int y = outer.top() + 1; y < outer.bottom(); ++y) {
             EXPECT_LT(lightness(frame.pixel(outer.left(), y)), background) << name << " left " << y;
-            EXPECT_GT(lightness(frame.pixel(outer.right(), y)), background) << name << " right " << y;
+            EXPECT_GT(lightness(frame.pixel(outer.right(), y)), background)
+                << name << " right " << y;
         }
     }
+}
+
+TEST_F(WindowLookTest, AViewLargerThanItsFrameIsCoveredByTheControlsDrawnAfterIt) {
+    showForm();
+    QImage large(300, 300, QImage::Format_RGB32);
+    large.fill(Qt::black);
+    form->Image2->setControlSize(300, 300);
+    form->Image2->setPicture(large);
+    const QImage frame = drawnFrame();
+    const QRect outline = form->Bevel2->geometry();
+    const int background = lightness(frameColour(frame));
+    // Bevel2's right edge and the labels below the frame lie over the view.
+    EXPECT_GT(lightness(frame.pixel(outline.right(), 100)), background);
+    EXPECT_GT(lightness(frame.pixel(outline.left() + 50, outline.bottom())), background);
+    EXPECT_EQ(QColor(frame.pixel(form->Label10->geometry().topRight())).name(),
+              QColor(frameColour(frame)).name());
+    EXPECT_EQ(frame.pixel(outline.right() + 1, 100) & 0xFFFFFF, 0u); // the view beyond it
 }
 
 TEST_F(WindowLookTest, OpaqueLabelsFillWithTheColourOfTheFrameBehindThem) {
@@ -88,9 +109,10 @@ TEST_F(WindowLookTest, OpaqueLabelsFillWithTheColourOfTheFrameBehindThem) {
 TEST_F(WindowLookTest, TextsAreSetInLiberationSansAtTheDesignedHeights) {
     if (!QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
         GTEST_SKIP() << "Liberation Sans is not installed (Debian package fonts-liberation2)";
-    for (QWidget* widget : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->GroupBox1),
-                            static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form->Label5),
-                            static_cast<QWidget*>(form->Label10)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->GroupBox1),
+          static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form->Label5),
+          static_cast<QWidget*>(form->Label10)})
         EXPECT_EQ(QFontInfo(widget->font()).family(), "Liberation Sans")
             << widget->objectName().toStdString();
     EXPECT_EQ(QFontInfo(form->font()).pixelSize(), 11);
@@ -123,8 +145,8 @@ TEST_F(WindowLookTest, EveryLabelsTextFitsItsRectangle) {
         if (c.label->wordWrap())
             flags |= Qt::TextWordWrap;
         for (const QString& text : c.texts) {
-            const std::string name = c.label->objectName().toStdString() + " \"" +
-                                     text.toStdString() + "\"";
+            const std::string name =
+                c.label->objectName().toStdString() + " \"" + text.toStdString() + "\"";
             const QRect used = metrics.boundingRect(box, flags, text);
             EXPECT_GE(used.left(), box.left()) << name;
             EXPECT_LE(used.right(), box.right()) << name;

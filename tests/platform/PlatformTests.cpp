@@ -17,11 +17,11 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
-#include <QtEndian>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -416,8 +416,8 @@ TEST_F(GridTest, ReportsThePointerOverTheTitleRow) {
         QPoint at; // in the title row's coordinates
         std::pair<int, int> cell;
     };
-    for (const Case& c : {Case{{20, title->height() / 2}, {0, 0}},
-                          Case{{300, title->height() / 2}, {1, 0}}}) {
+    for (const Case& c :
+         {Case{{20, title->height() / 2}, {0, 0}}, Case{{300, title->height() / 2}, {1, 0}}}) {
         moved.clear();
         QTest::mouseMove(title, c.at);
         ASSERT_EQ(moved.count(), 1) << c.at.x();
@@ -428,8 +428,7 @@ TEST_F(GridTest, ReportsThePointerOverTheTitleRow) {
 namespace {
 
 // Runs `drive` on the modal dialog once it is open.
-template <typename Dialog, typename Drive>
-void whenModalOpens(Drive drive) {
+template <typename Dialog, typename Drive> void whenModalOpens(Drive drive) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, drive] {
         if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
@@ -446,7 +445,7 @@ void whenModalOpens(Drive drive) {
 TEST(MessageBox, IsWideEnoughForItsCaptionInTheTitleFont) {
     const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
     for (const QString& caption : {QStringLiteral("Pelmaro"), QStringLiteral("Information"),
-                                  QStringLiteral("A caption much wider than its message")}) {
+                                   QStringLiteral("A caption much wider than its message")}) {
         int width = 0;
         whenModalOpens<QMessageBox>([&width](QMessageBox* box) {
             width = box->width();
@@ -481,8 +480,8 @@ TEST(FileChooser, ReturnsEveryTypedNameWhicheverFilterIsShown) {
             // The files of the RAW filter are listed before typing, as for a user.
             auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
             listed = view && QTest::qWaitFor([view] {
-                return view->model()->rowCount(view->rootIndex()) == 2;
-            });
+                         return view->model()->rowCount(view->rootIndex()) == 2;
+                     });
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             if (!listed || !edit) {
                 dialog->reject();

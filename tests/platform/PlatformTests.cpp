@@ -8,6 +8,8 @@
 #include "ValueListGrid.h"
 
 #include <QBuffer>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -17,6 +19,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -488,7 +491,16 @@ TEST(FileChooser, ReturnsEveryTypedNameWhicheverFilterIsShown) {
                 return;
             }
             QTest::keyClicks(edit, c.typed);
-            QTest::keyClick(edit, Qt::Key_Return);
+            // The name completer's list may have opened over the field; it would
+            // take a Return for itself. The user closes it and clicks "Open".
+            if (QCompleter* completer = edit->completer())
+                completer->popup()->hide();
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            if (QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr)
+                open->click();
+            // A dialog that stays open fails the case instead of blocking the test.
+            if (dialog->isVisible())
+                dialog->reject();
         });
         const QStringList chosen = chooseFiles(
             nullptr, {QStringLiteral("RAW Images (*.raw)|*.RAW|Bitmap Images (*.bmp)|*.BMP"),

@@ -4,15 +4,23 @@
 #include "ListFile.h"
 #include "Paths.h"
 #include "ShellOpen.h"
+#include "WindowPlacement.h"
 #include "ui_Unit1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QMoveEvent>
+#include <QPalette>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWheelEvent>
 
 namespace {
@@ -27,12 +35,40 @@ const QString creditsText =
                    "(with an optional 1-bit mask plane) and BMP files.\n\n"
                    "Written by the Pelmaro developers.");
 
-QFont sansSerif(int pixelHeight, bool bold) {
-    QFont font(QStringLiteral("Sans Serif"));
+// Liberation Sans has the widths of the designed font closely enough for the
+// designed pixel heights and rectangles; without it the system's sans-serif
+// face stands in.
+QFont windowFont(int pixelHeight, bool bold) {
+    QFont font(QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     return font;
+}
+
+// The largest pixel height, at most `largest`, at which the label's text fits
+// inside its fixed rectangle, wrapped as the label wraps it.
+int fittingPixelHeight(const QLabel* label, QFont font, int largest) {
+    const QRect box = label->contentsRect();
+    int flags = static_cast<int>(label->alignment());
+    if (label->wordWrap())
+        flags |= Qt::TextWordWrap;
+    constexpr int smallest = 6;
+    for (int height = largest; height > smallest; --height) {
+        font.setPixelSize(height);
+        if (box.contains(QFontMetrics(font).boundingRect(box, flags, label->text())))
+            return height;
+    }
+    return smallest;
+}
+
+// The colour the frame paints behind its controls, read from the frame drawn
+// alone: the style may tint a frame's inside away from the window colour.
+QColor insideColourOf(QGroupBox* frame) {
+    QImage drawn(frame->size(), QImage::Format_RGB32);
+    drawn.fill(frame->palette().color(QPalette::Window));
+    frame->render(&drawn, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return drawn.pixelColor(drawn.rect().center());
 }
 
 } // namespace
@@ -85,19 +121,26 @@ TForm1::TForm1(const QString& listFilePath, QWidget* parent)
                    Qt::CustomizeWindowHint);
     setFixedSize(clientWidth, clientHeight);
     setWindowIcon(QIcon(QStringLiteral(":/pelmaro-32.png")));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen();
 
-    // The system's sans-serif font stands in for the designed one, at the
-    // designed pixel heights.
-    setFont(sansSerif(11, false));
-    GroupBox1->setFont(sansSerif(16, false));
-    for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9})
-        label->setFont(sansSerif(12, true));
-    Label10->setFont(sansSerif(11, true));
-    // These labels are sized to their text, which the stand-in font sets wider.
+    setFont(windowFont(11, false));
+    GroupBox1->setFont(windowFont(16, false));
+    for (QLabel* label : {Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9})
+        label->setFont(windowFont(12, true));
+    Label10->setFont(windowFont(11, true));
+    // The mask notice's longest word, "[filename]_mask.bmp", is 2 pixels wider
+    // than its 121-pixel rectangle at 12 pixels in Liberation Sans, whatever the
+    // hinting; the notice takes the largest height that fits, 11 pixels there.
+    Label1->setFont(windowFont(fittingPixelHeight(Label1, windowFont(12, true), 12), true));
+    // These labels are sized to their text, which the font may set wider.
     for (QLabel* label : {Label2, Label3, Label4, Label6, Label8, Label10})
         label->resize(label->sizeHint());
+    // Opaque labels fill their rectangles with the colour of the frame behind them.
+    QPalette labelPalette = GroupBox1->palette();
+    labelPalette.setColor(QPalette::Window, insideColourOf(GroupBox1));
+    for (QLabel* label :
+         {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9, Label10})
+        label->setPalette(labelPalette);
     ValueListEditor1->setToolTipDuration(-1);
 
     // Every handler runs inside the guard that shows its error in the error box.
@@ -143,6 +186,37 @@ void TForm1::FormCloseQuery(bool& canClose) {
 
 void TForm1::FormDestroy() {
     DeleteListFile();
+}
+
+void TForm1::centreOnScreen() {
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shownOn)
+        return;
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    move(pelmaro::centredFramePosition(shownOn->availableGeometry(), size(), margins));
+}
+
+void TForm1::centreOnceFramed() {
+    // The size of the frame is known only once the window system has framed the
+    // shown window: at the showing, or with a later move when a window manager
+    // reparents the window. The first time it is known the whole frame is centred.
+    if (awaitingFrame_ && isVisible() && frameGeometry().size() != size()) {
+        awaitingFrame_ = false;
+        centreOnScreen();
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    centreOnceFramed();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    centreOnceFramed();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -105,6 +105,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -127,6 +129,9 @@ private:
     bool isInThisWindow(QObject* object) const;
     void routeWheel(QWheelEvent* event);
     bool moveFocusAmongSiblings(QWidget* focused, bool forward);
+    // Places the window, frame included, in the middle of its screen.
+    void centreOnScreen();
+    void centreOnceFramed();
 
     Ui::TForm1* ui;
     // Released with the members, after ~TForm1 has run FormDestroy: the lock
@@ -134,4 +139,5 @@ private:
     pelmaro::ListFileLock listFileLock_;
     QString listFilePath_;
     int wheelRemainder_ = 0;
+    bool awaitingFrame_ = true; // until the window manager has framed the window
 };

@@ -1,15 +1,95 @@
 #include "Dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <algorithm>
 #include <limits>
 
 namespace pelmaro {
 
 namespace {
+
 DialogSeam* installedSeam = nullptr;
+
+// A message box sizes itself to its text alone, so a short message under a
+// longer caption gets a title bar too narrow for it. A spacer as wide as the
+// caption in the title font, with room for the title bar's icon and buttons,
+// keeps the box from getting narrower.
+void keepCaptionWhole(QMessageBox& box, const QString& caption) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    constexpr int titleBarButtonRoom = 5; // icon, three buttons, padding: a line height each
+    const int width = title.horizontalAdvance(caption) + titleBarButtonRoom * title.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
+
+// The open-file dialog returns the names typed into its file name field as they
+// were typed, each resolved against the folder shown. The dialog itself would
+// answer with the files it has selected in its list, which leaves out a typed
+// name that the current filter hides.
+class FileChooser : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    QStringList chosenFiles() const {
+        return typedPaths_.isEmpty() ? selectedFiles() : typedPaths_;
+    }
+
+    void accept() override {
+        const QStringList paths = typedPaths();
+        const bool allFiles =
+            !paths.isEmpty() && std::all_of(paths.begin(), paths.end(), [](const QString& path) {
+                return QFileInfo(path).isFile();
+            });
+        if (!allFiles) {
+            // A folder to open or a name that does not exist: the dialog's own
+            // handling (it opens the folder or says the file was not found).
+            QFileDialog::accept();
+            return;
+        }
+        typedPaths_ = paths;
+        QDialog::accept();
+    }
+
+private:
+    // The file name field holds one name, or several each in double quotes, as
+    // the dialog writes them itself when several files are selected.
+    QStringList typedPaths() const {
+        const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!edit)
+            return {};
+        const QString text = edit->text();
+        QStringList names;
+        if (text.contains(QLatin1Char('"'))) {
+            const QStringList parts = text.split(QLatin1Char('"'));
+            for (qsizetype i = 1; i < parts.size(); i += 2)
+                if (!parts[i].isEmpty())
+                    names << parts[i];
+        } else if (!text.trimmed().isEmpty()) {
+            names << text;
+        }
+        const QDir folder = directory();
+        QStringList paths;
+        for (const QString& name : names)
+            paths << QDir::cleanPath(folder.absoluteFilePath(name));
+        return paths;
+    }
+
+    QStringList typedPaths_;
+};
+
+} // namespace
 
 void setDialogSeam(DialogSeam* seam) { installedSeam = seam; }
 
@@ -20,6 +100,7 @@ void showMessageBox(QWidget* parent, const MessageBoxRequest& request) {
     }
     QMessageBox box(request.icon, request.caption, request.text, QMessageBox::Ok, parent);
     box.setDefaultButton(QMessageBox::Ok);
+    keepCaptionWhole(box, request.caption);
     box.exec();
 }
 
@@ -50,7 +131,7 @@ QStringList nameFiltersOf(const QString& filter) {
 QStringList chooseFiles(QWidget* parent, const OpenFilesRequest& request) {
     if (installedSeam)
         return installedSeam->chooseFiles(request);
-    QFileDialog dialog(parent, request.title);
+    FileChooser dialog(parent, request.title);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -58,7 +139,7 @@ QStringList chooseFiles(QWidget* parent, const OpenFilesRequest& request) {
     dialog.setSizeGripEnabled(true);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles();
+    return dialog.chosenFiles();
 }
 
 } // namespace pelmaro

@@ -63,8 +63,10 @@ ValueListGrid::ValueListGrid(QWidget* parent) : QTableWidget(1, 2, parent) {
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(true);
-    horizontalHeader()->setMouseTracking(true);
-    horizontalHeader()->installEventFilter(this);
+    // The title row's pointer movements and hint requests reach the header's
+    // viewport, not the header itself.
+    horizontalHeader()->viewport()->setMouseTracking(true);
+    horizontalHeader()->viewport()->installEventFilter(this);
     setColumnWidth(0, filenameColumnWidth);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -303,9 +305,9 @@ bool ValueListGrid::viewportEvent(QEvent* event) {
 }
 
 bool ValueListGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == horizontalHeader()) {
+    if (watched == horizontalHeader()->viewport()) {
         if (event->type() == QEvent::MouseMove) {
-            const QPoint position = horizontalHeader()->mapTo(
+            const QPoint position = horizontalHeader()->viewport()->mapTo(
                 this, static_cast<QMouseEvent*>(event)->position().toPoint());
             runGuarded([&] { raisePointerMoved(position); });
         } else if (event->type() == QEvent::ToolTip)

@@ -3,7 +3,7 @@
 # when not root). Usage: scripts/install-deps.sh build|test
 set -euo pipefail
 
-build_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-dejavu-core)
+build_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xdotool x11-utils imagemagick
                clang-14 libclang-rt-14-dev dpkg-dev lintian file bash-completion)
 

@@ -9,10 +9,12 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QToolTip>
 #include <QWheelEvent>
 
 using testing_support::writeBytes;
@@ -283,4 +285,31 @@ TEST_F(NavigationTest, TheHintShowsTheFilenameOfTheRowUnderThePointer) {
     EXPECT_EQ(list->toolTip(), "/pictures/2.txt");
     form->ValueListEditor1MouseMove(QPoint(20, list->height() - 4));
     EXPECT_EQ(list->toolTip(), "/pictures/2.txt");
+}
+
+TEST_F(NavigationTest, ThePointerOverTheTitleRowHintsFilename) {
+    showForm();
+    auto* list = form->ValueListEditor1;
+    QWidget* title = list->horizontalHeader()->viewport();
+    const QPoint overSizeTitle(300, title->height() / 2);
+    // An empty list: the title row is the only row with a text.
+    QTest::mouseMove(title, overSizeTitle);
+    EXPECT_EQ(list->toolTip(), "Filename");
+
+    fillList(2);
+    const QPoint overSecondRow(300, list->rowViewportPosition(1) + 4);
+    QTest::mouseMove(list->viewport(), overSecondRow);
+    EXPECT_EQ(list->toolTip(), "/pictures/2.txt");
+    QTest::mouseMove(title, QPoint(20, title->height() / 2));
+    EXPECT_EQ(list->toolTip(), "Filename");
+    QTest::mouseMove(list->viewport(), overSecondRow);
+    QTest::mouseMove(list->viewport(), QPoint(20, list->viewport()->height() - 3));
+    EXPECT_EQ(list->toolTip(), "/pictures/2.txt");
+
+    // Resting over the title row shows the hint there.
+    QTest::mouseMove(title, overSizeTitle);
+    QHelpEvent rest(QEvent::ToolTip, overSizeTitle, title->mapToGlobal(overSizeTitle));
+    QApplication::sendEvent(title, &rest);
+    EXPECT_EQ(QToolTip::text(), "Filename");
+    QToolTip::hideText();
 }

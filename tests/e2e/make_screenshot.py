@@ -2,7 +2,7 @@
 """Takes the README's picture of the window: the real program in a private X
 server with the two RAW samples added through the file chooser, the logo
 previewed. Before the picture is written, its preview areas must show exactly
-the logo's colours and mask.
+the logo's colours and mask, whole, each inside its 1-pixel lowered outline.
 
 Usage: make_screenshot.py <pelmaro> <output.png>
 
@@ -75,6 +75,23 @@ def check_area(name, shot, origin, size, expected, shown_size=None):
             assert shown == wanted, f"{name} at ({x}, {y}) shows {shown}, expected {wanted}"
 
 
+def check_outline(name, shot, origin, size):
+    """The view of `size` at `origin` must sit in a 1-pixel lowered outline:
+    its top and left edges darker than its bottom and right edges (corners
+    left out)."""
+    width, _, colours = shot
+
+    def grey(x, y):
+        return sum(colours[y * width + x]) / 3
+
+    left, top = origin[0] - 1, origin[1] - 1
+    right, bottom = origin[0] + size[0], origin[1] + size[1]
+    for x in range(left + 1, right):
+        assert grey(x, top) < grey(x, bottom), f"{name}'s outline at column {x}: top not darker than bottom"
+    for y in range(top + 1, bottom):
+        assert grey(left, y) < grey(right, y), f"{name}'s outline at row {y}: left not darker than right"
+
+
 def main():
     program, output = sys.argv[1], sys.argv[2]
     # A short folder name, so that the list shows the file names whole.
@@ -99,10 +116,9 @@ def main():
         shot = read_ppm(subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=session.env,
                                        check=True, capture_output=True).stdout)
         check_area("the picture", shot, IMAGE_ORIGIN, (width, height), raw_colours(data, count))
-        # The mask view's frame is drawn over it: its lines cover the view's last
-        # column and row.
-        check_area("the mask", shot, MASK_ORIGIN, (width, height), raw_mask_colours(data[2 * count:], count),
-                   (width - 1, height - 1))
+        check_area("the mask", shot, MASK_ORIGIN, (width, height), raw_mask_colours(data[2 * count:], count))
+        for name, origin in (("the picture", IMAGE_ORIGIN), ("the mask", MASK_ORIGIN)):
+            check_outline(name, shot, origin, (width, height))
         os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)
         with open(output, "wb") as file:
             file.write(png_file(*shot))

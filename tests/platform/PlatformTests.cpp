@@ -10,12 +10,22 @@
 #include "ValueListGrid.h"
 
 #include <QBuffer>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -461,4 +471,102 @@ TEST_F(GridTest, FindsTheCellUnderAPoint) {
     EXPECT_EQ(grid.cellAt(sizeCell), std::make_pair(1, 2));
     grid.setEntries({{"/a.raw", "1x1"}});
     EXPECT_EQ(grid.cellAt(QPoint(10, grid.height() - 5)), std::make_pair(-1, -1));
+}
+
+TEST_F(GridTest, ReportsThePointerOverTheTitleRow) {
+    QSignalSpy moved(&grid, &ValueListGrid::pointerMoved);
+    QWidget* title = grid.horizontalHeader()->viewport();
+    struct Case {
+        QPoint at; // in the title row's coordinates
+        std::pair<int, int> cell;
+    };
+    for (const Case& c :
+         {Case{{20, title->height() / 2}, {0, 0}}, Case{{300, title->height() / 2}, {1, 0}}}) {
+        moved.clear();
+        QTest::mouseMove(title, c.at);
+        ASSERT_EQ(moved.count(), 1) << c.at.x();
+        EXPECT_EQ(grid.cellAt(moved.first().at(0).toPoint()), c.cell) << c.at.x();
+    }
+}
+
+namespace {
+
+// Runs `drive` on the modal dialog once it is open.
+template <typename Dialog, typename Drive> void whenModalOpens(Drive drive) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, drive] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            drive(dialog);
+        }
+    });
+    poll->start(10);
+}
+
+} // namespace
+
+TEST(MessageBox, IsWideEnoughForItsCaptionInTheTitleFont) {
+    const QFontMetrics title(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    for (const QString& caption : {QStringLiteral("Pelmaro"), QStringLiteral("Information"),
+                                   QStringLiteral("A caption much wider than its message")}) {
+        int width = 0;
+        whenModalOpens<QMessageBox>([&width](QMessageBox* box) {
+            width = box->width();
+            box->accept();
+        });
+        showMessageBox(nullptr, {QMessageBox::Critical, caption, QStringLiteral("Disk full.")});
+        // The caption, and room for the title bar's icon and buttons.
+        EXPECT_GE(width, title.horizontalAdvance(caption) + 4 * title.height())
+            << caption.toStdString();
+    }
+}
+
+TEST(FileChooser, ReturnsEveryTypedNameWhicheverFilterIsShown) {
+    QTemporaryDir folder;
+    for (const char* name : {"y1.bmp", "y2(4x4).raw", "y3.raw"})
+        writeBytes(folder.filePath(name), "x");
+    const auto path = [&folder](const char* name) { return folder.filePath(name); };
+    struct Case {
+        QString typed;
+        QStringList chosen;
+    };
+    const std::vector<Case> cases = {
+        {R"("y1.bmp" "y2(4x4).raw")", {path("y1.bmp"), path("y2(4x4).raw")}},
+        {R"("y3.raw" "y2(4x4).raw")", {path("y3.raw"), path("y2(4x4).raw")}},
+        {"y1.bmp", {path("y1.bmp")}},
+        {"y3.raw", {path("y3.raw")}},
+    };
+    for (const Case& c : cases) {
+        bool listed = false;
+        whenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            dialog->setDirectory(folder.path());
+            // The files of the RAW filter are listed before typing, as for a user.
+            auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            listed = view && QTest::qWaitFor([view] {
+                         return view->model()->rowCount(view->rootIndex()) == 2;
+                     });
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!listed || !edit) {
+                dialog->reject();
+                return;
+            }
+            QTest::keyClicks(edit, c.typed);
+            // The name completer's list may have opened over the field; it would
+            // take a Return for itself. The user closes it and clicks "Open".
+            if (QCompleter* completer = edit->completer())
+                completer->popup()->hide();
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            if (QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr)
+                open->click();
+            // A dialog that stays open fails the case instead of blocking the test.
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        const QStringList chosen = chooseFiles(
+            nullptr, {QStringLiteral("RAW Images (*.raw)|*.RAW|Bitmap Images (*.bmp)|*.BMP"),
+                      QStringLiteral("Open")});
+        ASSERT_TRUE(listed) << "the chooser did not list the folder";
+        EXPECT_EQ(chosen, c.chosen) << c.typed.toStdString();
+    }
 }

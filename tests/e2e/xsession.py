@@ -35,15 +35,17 @@ def retry_until(action, effect, what, timeout=20, patience=2):
     """Does `action` until `effect` returns something true, and returns that:
     an action sent to a window that is not ready for input yet is lost, so it
     is done again each `patience` seconds that pass without its effect."""
-    deadline = time.monotonic() + timeout
-    while True:
-        action()
-        left = deadline - time.monotonic()
-        try:
-            return wait_until(effect, what, timeout=max(0, min(patience, left)))
-        except AssertionError:
-            if patience >= left:
-                raise
+    next_attempt = time.monotonic()
+
+    def effect_after_action():
+        nonlocal next_attempt
+        result = effect()
+        if not result and time.monotonic() >= next_attempt:
+            action()
+            next_attempt = time.monotonic() + patience
+        return result
+
+    return wait_until(effect_after_action, what, timeout)
 
 
 def read_ppm(data):

@@ -101,9 +101,12 @@ def wait_for_files(sizes, timeout=20):
         except OSError:
             return None
 
+    def state(path, size):
+        have = length(path)
+        return f"{path} is missing" if have is None else f"{path} has {have} of {size} bytes"
+
     wait_until(lambda: all(length(p) == size for p, size in sizes.items()),
-               lambda: "written whole: " + ", ".join(f"{p} has {length(p)} of {size} bytes"
-                                                     for p, size in sizes.items() if length(p) != size),
+               lambda: "written whole: " + ", ".join(state(p, size) for p, size in sizes.items() if length(p) != size),
                timeout)
 
 

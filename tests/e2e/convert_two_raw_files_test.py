@@ -12,8 +12,8 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 
+from window_driver import CONVERT_POINT, WINDOW_TITLE, add_files, bmp_size, click, wait_for_files
 from xsession import XSession
 
 WIDTH, HEIGHT = 6, 3
@@ -63,17 +63,6 @@ def bitmap_colours(path):
     return colours
 
 
-def wait_for_files(paths, timeout=20):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if all(os.path.exists(p) for p in paths):
-            time.sleep(0.3)
-            return
-        time.sleep(0.2)
-    missing = [p for p in paths if not os.path.exists(p)]
-    raise AssertionError(f"not written: {missing}")
-
-
 def main():
     program, artifacts = sys.argv[1], sys.argv[2]
     os.makedirs(artifacts, exist_ok=True)
@@ -90,32 +79,17 @@ def main():
     process = None
     try:
         process = subprocess.Popen([program], env=session.env, cwd="/")
-        window = session.wait_for_window("Pelmaro v1.0")
-        time.sleep(0.5)
-        # Right click on the list (frame at 8,0; list at 8,12 inside it), then the
-        # first item of its menu, "Add file(s)...".
-        session.xdotool("mousemove", "--window", window, 8 + 8 + 60, 12 + 60)
-        session.xdotool("click", "3")
-        time.sleep(0.5)
-        session.xdotool("key", "Down", "Return")
-        chooser = session.wait_for_window("Open")
-        time.sleep(0.5)
-        session.xdotool("type", "--delay", "5", folder + "/")
-        session.xdotool("key", "Return")
-        time.sleep(0.5)
-        session.xdotool("type", "--delay", "5", " ".join(f'"{n}"' for n in names))
-        session.xdotool("key", "Return")
-        time.sleep(1.0)
+        window = session.wait_for_window(WINDOW_TITLE)
+        # Right click on the list, "Add file(s)..." of its menu, and both names
+        # typed in the chooser.
+        add_files(session, window, folder, names)
         session.screenshot(os.path.join(artifacts, "after-add.png"))
-        # "Convert" at 8,520, 97 x 17.
-        session.xdotool("mousemove", "--window", window, 8 + 40, 520 + 8)
-        session.xdotool("click", "1")
+        click(session, window, CONVERT_POINT)
         outputs = []
         for name in names:
             base = os.path.join(folder, name[:-3])
             outputs += [base + "BMP", base[:-1] + "_mask.BMP"]
-        wait_for_files(outputs)
-        time.sleep(0.5)
+        wait_for_files({output: bmp_size(WIDTH, HEIGHT) for output in outputs})
         session.screenshot(os.path.join(artifacts, "after-convert.png"))
 
         for name in names:

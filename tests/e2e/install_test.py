@@ -24,16 +24,13 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
 import zlib
 
 from samples_support import SAMPLES_DIR, SOURCE_ROOT, check_outputs
-from window_driver import HELP_POINT, WINDOW_TITLE, add_files, click, close
-from xsession import XSession
-
-LIST_FILE = "~convertor.tmp"
+from window_driver import HELP_POINT, LIST_FILE, WINDOW_TITLE, add_files, click, close, wait_until_drawn
+from xsession import XSession, wait_until
 SAMPLE = "icon(32x32).raw"
 
 
@@ -169,6 +166,8 @@ def check_installed_converter(prefix, folder):
 def window_icon(session, window):
     """The pictures of the window's _NET_WM_ICON: {(width, height): [argb, ...]}."""
     text = session.run("xprop", "-id", str(window), "-notype", "32c", "_NET_WM_ICON")
+    if "=" not in text:  # not set (yet)
+        return {}
     values = [int(v) for v in text.split("=", 1)[1].replace(",", " ").split()]
     icons = {}
     while values:
@@ -180,23 +179,20 @@ def window_icon(session, window):
 
 def check_window_icon(session, window, prefix):
     _, _, pixels = png_pixels(os.path.join(prefix, "share/icons/hicolor/32x32/apps/pelmaro.png"))
-    icons = window_icon(session, window)
-    assert (32, 32) in icons, f"the window's icon sizes: {sorted(icons)}"
+    seen = [{}]
+
+    def has_icon():
+        seen[0] = window_icon(session, window)
+        return (32, 32) in seen[0]
+
+    wait_until(has_icon, lambda: f"the window's icon has a 32 x 32 picture; its sizes: {sorted(seen[0])}")
+    icons = seen[0]
     shown = icons[(32, 32)]
     for index, ((red, green, blue, alpha), argb) in enumerate(zip(pixels, shown)):
         expected = alpha << 24 | red << 16 | green << 8 | blue
         # Transparent pixels have no colour to compare.
         if argb != expected and not (alpha == 0 and argb >> 24 == 0):
             raise AssertionError(f"icon pixel ({index % 32}, {index // 32}) is {argb:#010x}, expected {expected:#010x}")
-
-
-def wait_for(condition, what, timeout=20):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if condition():
-            return
-        time.sleep(0.2)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 def main():
@@ -261,14 +257,23 @@ def main():
             process = subprocess.Popen(run_as + [os.path.join(prefix, "bin", "pelmaro")], env=environment,
                                        cwd=private["pictures"])
             window = session.wait_for_window(WINDOW_TITLE)
-            time.sleep(0.5)
             check_window_icon(session, window, prefix)
 
+            # Help is clicked once, when the window is drawn and takes input: a
+            # second click would open the page twice.
+            wait_until_drawn(session, window)
             click(session, window, HELP_POINT)
-            wait_for(lambda: os.path.exists(opened), "Help to open its page")
-            time.sleep(0.3)
-            with open(opened) as record:
-                urls = record.read().split()
+
+            def recorded():
+                # The record is whole once it ends with the line end after the
+                # last argument.
+                if not os.path.exists(opened):
+                    return None
+                with open(opened) as record:
+                    text = record.read()
+                return text if text.endswith("\n") else None
+
+            urls = wait_until(recorded, "Help opens its page").split()
             assert len(urls) == 1, f"xdg-open was given {urls}"
             url = urllib.parse.urlparse(urls[0])
             assert url.scheme == "file", f"Help opened {urls[0]}"
@@ -277,7 +282,7 @@ def main():
 
             add_files(session, window, private["pictures"], [SAMPLE])
             list_file = os.path.join(private["runtime"], "pelmaro", LIST_FILE)
-            wait_for(lambda: os.path.exists(list_file), f"the list file in {os.path.dirname(list_file)}")
+            wait_until(lambda: os.path.exists(list_file), f"the list file is in {os.path.dirname(list_file)}")
             with open(list_file, "rb") as file:
                 listed = file.read()
             assert os.path.join(private["pictures"], SAMPLE).encode() in listed, f"the list file holds {listed!r}"

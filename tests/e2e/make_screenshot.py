@@ -14,36 +14,15 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import zlib
 
 from samples_support import SAMPLES_DIR, raw_colours, raw_mask_colours, size_in_name
 from window_driver import IMAGE_ORIGIN, MASK_ORIGIN, WINDOW_TITLE, add_files, close
-from xsession import XSession
+from xsession import XSession, wait_until
 
 # The last file added is the one selected and previewed.
 ADDED = ["icon(32x32).raw", "logo(176x220).raw"]
 PREVIEWED = "logo(176x220).raw"
-
-
-def read_ppm(data):
-    """(width, height, [(red, green, blue), ...]) of a binary PPM picture."""
-    fields, position = [], 0
-    while len(fields) < 4:
-        while data[position:position + 1].isspace():
-            position += 1
-        if data[position:position + 1] == b"#":
-            position = data.index(b"\n", position)
-            continue
-        end = position
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[position:end])
-        position = end
-    assert fields[0] == b"P6" and fields[3] == b"255", f"unexpected picture header {fields}"
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[position + 1:position + 1 + 3 * width * height]
-    return width, height, [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)]
 
 
 def png_file(width, height, colours):
@@ -62,17 +41,20 @@ def png_file(width, height, colours):
             + chunk(b"IEND", b""))
 
 
-def check_area(name, shot, origin, size, expected, shown_size=None):
-    """The picture `expected` (size[0] x size[1] colours) must appear in the
-    screenshot with its top-left corner at `origin`; only its top-left
-    `shown_size` part when something is drawn over the rest."""
+def area_difference(name, shot, origin, size, expected, shown_size=None):
+    """Where the picture `expected` (size[0] x size[1] colours) does not appear
+    in the screenshot with its top-left corner at `origin`, or None when it
+    does; only its top-left `shown_size` part counts when something is drawn
+    over the rest."""
     width, _, colours = shot
     shown_width, shown_height = shown_size or size
     for y in range(shown_height):
         for x in range(shown_width):
             shown = colours[(origin[1] + y) * width + origin[0] + x]
             wanted = expected[y * size[0] + x]
-            assert shown == wanted, f"{name} at ({x}, {y}) shows {shown}, expected {wanted}"
+            if shown != wanted:
+                return f"{name} at ({x}, {y}) shows {shown}, expected {wanted}"
+    return None
 
 
 def check_outline(name, shot, origin, size):
@@ -108,15 +90,27 @@ def main():
     try:
         process = subprocess.Popen([program], env=session.env, cwd="/")
         window = session.wait_for_window(WINDOW_TITLE)
-        time.sleep(0.5)
+        pid = session.window_pid(window)
         add_files(session, window, folder, ADDED)
-        # Let the pointer's hint and the chooser's traces go.
+        # The pointer leaves the list, so that no hint of it stays in the picture.
         session.xdotool("mousemove", "--window", window, 390, 300)
-        time.sleep(1.0)
-        shot = read_ppm(subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=session.env,
-                                       check=True, capture_output=True).stdout)
-        check_area("the picture", shot, IMAGE_ORIGIN, (width, height), raw_colours(data, count))
-        check_area("the mask", shot, MASK_ORIGIN, (width, height), raw_mask_colours(data[2 * count:], count))
+        picture = raw_colours(data, count)
+        mask = raw_mask_colours(data[2 * count:], count)
+        state = {}
+
+        def previewed():
+            # Only the window itself is shown (no hint, menu or chooser over it),
+            # and it previews the last file added.
+            state["windows"] = session.windows(pid=pid)
+            if state["windows"] != [window]:
+                return None
+            shot = session.window_pixels(window)
+            state["difference"] = (
+                area_difference("the picture", shot, IMAGE_ORIGIN, (width, height), picture)
+                or area_difference("the mask", shot, MASK_ORIGIN, (width, height), mask))
+            return None if state["difference"] else shot
+
+        shot = wait_until(previewed, lambda: f"the window alone previews {PREVIEWED}: {state}")
         for name, origin in (("the picture", IMAGE_ORIGIN), ("the mask", MASK_ORIGIN)):
             check_outline(name, shot, origin, (width, height))
         os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)

@@ -11,7 +11,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 from window_driver import WINDOW_TITLE, add_files, close, wait_until_closed
 from xsession import XSession
@@ -37,8 +36,7 @@ def main():
     try:
         process = subprocess.Popen([program], env=session.env, cwd="/")
         window = session.wait_for_window(WINDOW_TITLE)
-        time.sleep(0.5)
-        add_files(session, window, folder, NAMES)
+        add_files(session, window, folder, NAMES, listed_after=False)
         box = session.wait_for_window("Error")
         session.screenshot(os.path.join(artifacts, "mixed-choice-refused.png"))
         assert not os.path.exists(list_file), "a file of the refused choice was added"

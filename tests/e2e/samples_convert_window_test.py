@@ -12,9 +12,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-from samples_support import COMPANIONS, CONVERSIONS, SAMPLES_DIR, check_outputs
+from samples_support import COMPANIONS, CONVERSIONS, SAMPLES_DIR, check_outputs, expected_sizes
 from window_driver import WINDOW_TITLE, add_files, click, close, CONVERT_POINT, wait_for_files
 from xsession import XSession
 
@@ -37,12 +36,11 @@ def convert_list(program, artifacts, label, sources):
     try:
         process = subprocess.Popen([program], env=session.env, cwd="/")
         window = session.wait_for_window(WINDOW_TITLE)
-        time.sleep(0.5)
         add_files(session, window, folder, sources)
         session.screenshot(os.path.join(artifacts, f"samples-{label}-added.png"))
         click(session, window, CONVERT_POINT)
-        wait_for_files([os.path.join(folder, o) for o in outputs])
-        time.sleep(0.5)
+        sizes = expected_sizes()
+        wait_for_files({os.path.join(folder, o): sizes[o] for o in outputs})
         session.screenshot(os.path.join(artifacts, f"samples-{label}-converted.png"))
         check_outputs(folder, sources)
         leftovers = sorted(set(os.listdir(folder)) - set(copied) - set(outputs))

@@ -11,6 +11,8 @@ import os
 import struct
 import sys
 
+from window_driver import bmp_size
+
 SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SAMPLES_DIR = os.path.join(SOURCE_ROOT, "samples")
 GENERATOR = os.path.join(SAMPLES_DIR, "make-samples.py")
@@ -121,6 +123,22 @@ def expected_outputs(samples_dir=SAMPLES_DIR):
         else:
             checks[outputs[0]] = bytes_check(generator.raw_file_of_picture(pictures[source]))
     return checks
+
+
+def expected_sizes():
+    """The length in bytes of every output file: 24-bit BMP pictures of the RAW
+    samples' sizes, and the RAW files the BMP samples give."""
+    generator = load_generator()
+    pictures = generator.pictures()
+    sizes = {}
+    for source, outputs in CONVERSIONS:
+        if source.endswith(".raw"):
+            width, height = size_in_name(source)
+            for output in outputs:
+                sizes[output] = bmp_size(width, height)
+        else:
+            sizes[outputs[0]] = len(generator.raw_file_of_picture(pictures[source]))
+    return sizes
 
 
 def check_outputs(folder, sources=None):

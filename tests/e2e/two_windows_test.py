@@ -18,21 +18,11 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 from window_driver import WINDOW_TITLE, add_files, close
-from xsession import XSession
+from xsession import XSession, wait_until
 
 LIST_NAME = "~convertor.tmp"
-
-
-def wait_until(condition, what, timeout=20):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if condition():
-            return
-        time.sleep(0.2)
-    raise AssertionError(f"timed out waiting until {what}")
 
 
 def read(path):
@@ -68,11 +58,11 @@ class Run:
         self.processes = []
 
     def start(self):
-        """Starts a window; returns (process, window id) once it is shown."""
+        """Starts a window; returns (process, window id) once it is shown. The
+        window takes its list file before it shows."""
         process = subprocess.Popen([self.program], env=self.env, cwd="/")
         self.processes.append(process)
         window = self.session.wait_for_window(WINDOW_TITLE, pid=process.pid)
-        time.sleep(0.5)
         return process, window
 
     def private_file(self, process):

@@ -14,12 +14,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
-from window_driver import WINDOW_TITLE, close, wait_until_closed
-from xsession import XSession
-
-LIST_FILE = "~convertor.tmp"
+from window_driver import LIST_FILE, WINDOW_TITLE, close, wait_until_closed
+from xsession import XSession, wait_until
 
 
 def check_options_without_display(program):
@@ -34,17 +31,18 @@ def check_options_without_display(program):
 
 def read_list_file(candidates, expected, timeout=20):
     """Waits until one of the candidate list files holds `expected`; its bytes."""
-    deadline = time.time() + timeout
     seen = {}
-    while time.time() < deadline:
+
+    def holds():
         for path in candidates:
             if os.path.exists(path):
                 with open(path, "rb") as file:
                     seen[path] = file.read()
                 if seen[path] == expected:
-                    return
-        time.sleep(0.2)
-    raise AssertionError(f"list file never held {expected!r}; seen {seen}")
+                    return True
+        return False
+
+    wait_until(holds, lambda: f"a list file holds {expected!r}; seen {seen}", timeout)
 
 
 def list_bytes(entries):

@@ -7,8 +7,8 @@ Usage: window_lifecycle_test.py <pelmaro> <artifact folder>
 import os
 import subprocess
 import sys
-import time
 
+from window_driver import wait_until_drawn
 from xsession import XSession
 
 
@@ -28,7 +28,7 @@ def main():
         size = session.client_size(window)
         assert size == (393, 542), f"client area {size}, expected (393, 542)"
         assert not os.path.exists(list_file), "the stale list file was not removed at start"
-        time.sleep(0.5)
+        wait_until_drawn(session, window)
         session.screenshot(os.path.join(artifacts, "window.png"))
 
         session.request_close(window)

@@ -12,6 +12,61 @@ import re
 import subprocess
 import time
 
+# How often a condition is looked at again while waiting for it.
+POLL_INTERVAL = 0.1
+
+
+def wait_until(condition, what, timeout=20):
+    """Looks at `condition` until it returns something true, and returns that.
+    After `timeout` seconds without it, fails naming `what`: a text, or a
+    function giving one (called then, so that it can tell what was seen)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            reason = what() if callable(what) else what
+            raise AssertionError(f"timed out after {timeout} s waiting until {reason}")
+        time.sleep(POLL_INTERVAL)
+
+
+def retry_until(action, effect, what, timeout=20, patience=2):
+    """Does `action` until `effect` returns something true, and returns that:
+    an action sent to a window that is not ready for input yet is lost, so it
+    is done again each `patience` seconds that pass without its effect."""
+    next_attempt = time.monotonic()
+
+    def effect_after_action():
+        nonlocal next_attempt
+        result = effect()
+        if not result and time.monotonic() >= next_attempt:
+            action()
+            next_attempt = time.monotonic() + patience
+        return result
+
+    return wait_until(effect_after_action, what, timeout)
+
+
+def read_ppm(data):
+    """(width, height, [(red, green, blue), ...]) of a binary PPM picture."""
+    fields, position = [], 0
+    while len(fields) < 4:
+        while data[position:position + 1].isspace():
+            position += 1
+        if data[position:position + 1] == b"#":
+            position = data.index(b"\n", position)
+            continue
+        end = position
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[position:end])
+        position = end
+    assert fields[0] == b"P6" and fields[3] == b"255", f"unexpected picture header {fields}"
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[position + 1:position + 1 + 3 * width * height]
+    return width, height, [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)]
+
 
 class XSession:
     def __init__(self, width=1024, height=768):
@@ -42,17 +97,30 @@ class XSession:
     def run(self, *command, check=True):
         return subprocess.run(command, env=self.env, check=check, capture_output=True, text=True).stdout
 
+    def windows(self, title=None, pid=None):
+        """The shown windows: those titled `title`, of process `pid`, when given."""
+        owner = ["--all", "--pid", str(pid)] if pid is not None else []
+        name = ["--name", f"^{re.escape(title)}$"] if title is not None else []
+        return [int(w) for w in self.run("xdotool", "search", "--onlyvisible", *owner, *name, check=False).split()]
+
     def wait_for_window(self, title, timeout=20, pid=None):
         """The first shown window titled `title`; of process `pid` when given."""
-        owner = ["--all", "--pid", str(pid)] if pid is not None else []
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            found = self.run("xdotool", "search", "--onlyvisible", *owner, "--name", f"^{re.escape(title)}$",
-                             check=False).split()
-            if found:
-                return int(found[0])
-            time.sleep(0.2)
-        raise AssertionError(f"no window titled {title!r} appeared")
+        owner = f" of process {pid}" if pid is not None else ""
+        return wait_until(lambda: self.windows(title, pid), f"a window titled {title!r}{owner} is shown",
+                          timeout)[0]
+
+    def wait_until_closed(self, title, timeout=20):
+        """Waits until no window titled `title` is shown."""
+        wait_until(lambda: not self.windows(title), f"the window titled {title!r} is closed", timeout)
+
+    def window_pid(self, window):
+        return int(self.run("xdotool", "getwindowpid", str(window)))
+
+    def window_pixels(self, window):
+        """(width, height, [(red, green, blue), ...]) of what the screen shows of
+        `window`, row by row from the top."""
+        return read_ppm(subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=self.env,
+                                       check=True, capture_output=True).stdout)
 
     def client_size(self, window):
         info = self.run("xwininfo", "-id", str(window))

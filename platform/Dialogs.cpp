@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -46,23 +47,39 @@ public:
         return typedPaths_.isEmpty() ? selectedFiles() : typedPaths_;
     }
 
+    // The dialog disables "Open" for a typed name that its filter hides; every
+    // named file must still reach the caller, so "Open" stays enabled for them.
+    void keepOpenEnabledForTypedFiles() {
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!edit || !open)
+            return;
+        connect(edit, &QLineEdit::textChanged, open, [this, open] {
+            if (typedFilesExist())
+                open->setEnabled(true);
+        });
+    }
+
     void accept() override {
-        const QStringList paths = typedPaths();
-        const bool allFiles =
-            !paths.isEmpty() && std::all_of(paths.begin(), paths.end(), [](const QString& path) {
-                return QFileInfo(path).isFile();
-            });
-        if (!allFiles) {
+        if (!typedFilesExist()) {
             // A folder to open or a name that does not exist: the dialog's own
             // handling (it opens the folder or says the file was not found).
             QFileDialog::accept();
             return;
         }
-        typedPaths_ = paths;
+        typedPaths_ = typedPaths();
         QDialog::accept();
     }
 
 private:
+    bool typedFilesExist() const {
+        const QStringList paths = typedPaths();
+        return !paths.isEmpty() && std::all_of(paths.begin(), paths.end(), [](const QString& path) {
+            return QFileInfo(path).isFile();
+        });
+    }
+
     // The file name field holds one name, or several each in double quotes, as
     // the dialog writes them itself when several files are selected.
     QStringList typedPaths() const {
@@ -137,6 +154,7 @@ QStringList chooseFiles(QWidget* parent, const OpenFilesRequest& request) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setNameFilters(nameFiltersOf(request.filter));
     dialog.setSizeGripEnabled(true);
+    dialog.keepOpenEnabledForTypedFiles();
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.chosenFiles();

@@ -541,6 +541,9 @@ TEST(FileChooser, ReturnsEveryTypedNameWhicheverFilterIsShown) {
         bool listed = false;
         whenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
             dialog->setDirectory(folder.path());
+            // The dialog remembers the last view in the user's settings; the
+            // list view is the one driven here.
+            dialog->setViewMode(QFileDialog::List);
             // The files of the RAW filter are listed before typing, as for a user.
             auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
             listed = view && QTest::qWaitFor([view] {

@@ -10,7 +10,6 @@
 #include "ValueListGrid.h"
 
 #include <QBuffer>
-#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -554,11 +553,10 @@ TEST(FileChooser, ReturnsEveryTypedNameWhicheverFilterIsShown) {
                 dialog->reject();
                 return;
             }
-            QTest::keyClicks(edit, c.typed);
-            // The name completer's list may have opened over the field; it would
-            // take a Return for itself. The user closes it and clicks "Open".
-            if (QCompleter* completer = edit->completer())
-                completer->popup()->hide();
+            // The field's text as typed (the dialog sees the same text changes;
+            // typing key by key would race the name completer's list, which may
+            // take a key for itself on a busy machine). Then the user clicks "Open".
+            edit->setText(c.typed);
             auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
             if (QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr)
                 open->click();

@@ -5,7 +5,6 @@
 #include "Paths.h"
 #include "ShellOpen.h"
 #include "WindowPlacement.h"
-#include "ui_Unit1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -84,37 +83,12 @@ TForm1::TForm1(pelmaro::ListFileLock lock) : TForm1(lock.listFilePath()) {
 }
 
 TForm1::TForm1(const QString& listFilePath, QWidget* parent)
-    : QWidget(parent), ui(new Ui::TForm1), listFilePath_(listFilePath) {
-    ui->setupUi(this);
-    GroupBox1 = ui->GroupBox1;
-    Image1 = ui->Image1;
-    Image2 = ui->Image2;
-    Label2 = ui->Label2;
-    Label3 = ui->Label3;
-    Label4 = ui->Label4;
-    Label5 = ui->Label5;
-    Label6 = ui->Label6;
-    Label7 = ui->Label7;
-    Label8 = ui->Label8;
-    Label9 = ui->Label9;
-    CheckBox1 = ui->CheckBox1;
-    Label10 = ui->Label10;
-    Bevel1 = ui->Bevel1;
-    Button2 = ui->Button2;
-    Button3 = ui->Button3;
+    : QWidget(parent), listFilePath_(listFilePath) {
+    setupUi(this);
     OpenDialog1 = {QStringLiteral("RAW Images (*.raw)|*.RAW|Bitmap Images (*.bmp)|*.BMP"),
                    QStringLiteral("Open")};
-    GroupBox2 = ui->GroupBox2;
-    ValueListEditor1 = ui->ValueListEditor1;
     PopupMenu1 = new QMenu(this);
-    Addfile1 = ui->Addfile1;
-    Removefilefromlist1 = ui->Removefilefromlist1;
-    Clearlist1 = ui->Clearlist1;
-    Size1 = ui->Size1;
     PopupMenu1->addActions({Addfile1, Size1, Removefilefromlist1, Clearlist1});
-    Label1 = ui->Label1;
-    Bevel2 = ui->Bevel2;
-    Button1 = ui->Button1;
 
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -172,7 +146,6 @@ TForm1::TForm1(const QString& listFilePath, QWidget* parent)
 TForm1::~TForm1() {
     qApp->removeEventFilter(this);
     FormDestroy();
-    delete ui;
 }
 
 void TForm1::FormCreate() {

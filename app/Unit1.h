@@ -1,6 +1,6 @@
 // The main window: its controls (from Unit1.ui), its lifecycle, the navigation
 // of the file list, help and about. The handlers of the list commands live in
-// filelist/ListCommands.cpp, the preview in Preview.cpp and conversion in
+// ListCommands.cpp, the preview in Preview.cpp and conversion in
 // Conversion.cpp; all are members of this one class.
 #pragma once
 
@@ -9,23 +9,16 @@
 #include "PictureControl.h"
 #include "ValueListGrid.h"
 
+#include <QMenu>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
 
-class QAction;
-class QCheckBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QMenu;
-class QPushButton;
+#include "ui_Unit1.h"
 
-namespace Ui {
-class TForm1;
-}
-
-class TForm1 : public QWidget {
+// The components come from the stored layout (Unit1.ui) through the generated
+// Ui::TForm1; the context menu and the chooser's settings are made in code.
+class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 public:
     // The list file lives at `listFilePath` (normally beside the program).
@@ -35,34 +28,9 @@ public:
     TForm1();
     ~TForm1() override;
 
-    // Components, created from the stored layout.
-    QGroupBox* GroupBox1;
-    pelmaro::PictureControl* Image1;
-    pelmaro::PictureControl* Image2;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLabel* Label6;
-    QLabel* Label7;
-    QLabel* Label8;
-    QLabel* Label9;
-    QCheckBox* CheckBox1;
-    QLabel* Label10;
-    QFrame* Bevel1;
-    QPushButton* Button2;
-    QPushButton* Button3;
+    // Components not in the stored layout.
     pelmaro::OpenFilesRequest OpenDialog1;
-    QGroupBox* GroupBox2;
-    pelmaro::ValueListGrid* ValueListEditor1;
     QMenu* PopupMenu1;
-    QAction* Addfile1;
-    QAction* Removefilefromlist1;
-    QAction* Clearlist1;
-    QAction* Size1;
-    QLabel* Label1;
-    QFrame* Bevel2;
-    QPushButton* Button1;
 
     // Event handlers.
     void Button3Click();
@@ -133,7 +101,6 @@ private:
     void centreOnScreen();
     void centreOnceFramed();
 
-    Ui::TForm1* ui;
     // Released with the members, after ~TForm1 has run FormDestroy: the lock
     // outlives the deletion of the file it guards.
     pelmaro::ListFileLock listFileLock_;

@@ -1,0 +1,165 @@
+#include "RowCodec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace pelmaro::raw {
+
+namespace {
+
+constexpr QRgb black = 0xFF000000u;
+constexpr QRgb white = 0xFFFFFFFFu;
+
+inline QRgb pixelOfWord(unsigned word) {
+    return black | (word & 0xF800u) << 8 | (word & 0x07E0u) << 5 | (word & 0x001Fu) << 3;
+}
+
+inline unsigned wordOfPixel(QRgb pixel) {
+    return (pixel >> 8 & 0xF800u) | (pixel >> 5 & 0x07E0u) | (pixel >> 3 & 0x001Fu);
+}
+
+inline bool isBlack(QRgb pixel) {
+    return (pixel & 0x00FFFFFFu) == 0;
+}
+
+bool maskBit(std::span<const std::uint8_t> mask, std::uint64_t index) {
+    const std::uint64_t byte = index / 8;
+    return byte < mask.size() && (mask[byte] >> (7 - index % 8) & 1u) != 0;
+}
+
+} // namespace
+
+// The byte order is a loop invariant: the compiler keeps one loop for each.
+void decodeWordRow(const std::uint8_t* __restrict words, QRgb* __restrict row, int width,
+                   ByteOrder order) {
+    const int high = order == ByteOrder::BigEndian ? 0 : 1;
+    for (int x = 0; x < width; ++x) {
+        const unsigned word =
+            unsigned(words[2 * x + high]) << 8 | unsigned(words[2 * x + (1 - high)]);
+        row[x] = pixelOfWord(word);
+    }
+}
+
+void encodeWordRow(const QRgb* __restrict row, std::uint8_t* __restrict words, int width,
+                   ByteOrder order) {
+    const int high = order == ByteOrder::BigEndian ? 0 : 1;
+    for (int x = 0; x < width; ++x) {
+        const unsigned word = wordOfPixel(row[x]);
+        words[2 * x + high] = static_cast<std::uint8_t>(word >> 8);
+        words[2 * x + (1 - high)] = static_cast<std::uint8_t>(word);
+    }
+}
+
+void decodeMaskRow(std::span<const std::uint8_t> mask, std::uint64_t firstBit, QRgb* row,
+                   int width) {
+    // The bytes the row covers in full take one test per pixel on a byte
+    // loaded once; the bits at either end and beyond the plane go one by one.
+    int x = 0;
+    for (; x < width && (firstBit + x) % 8 != 0; ++x)
+        row[x] = maskBit(mask, firstBit + x) ? black : white;
+    const std::uint64_t byte = (firstBit + x) / 8;
+    const std::uint64_t present = byte < mask.size() ? mask.size() - byte : 0;
+    const std::uint64_t wholeBytes = std::min<std::uint64_t>((width - x) / 8, present);
+    for (std::uint64_t i = 0; i < wholeBytes; ++i, x += 8) {
+        const unsigned bits = mask[byte + i];
+        for (int k = 0; k < 8; ++k)
+            row[x + k] = (bits >> (7 - k) & 1u) != 0 ? black : white;
+    }
+    for (; x < width; ++x)
+        row[x] = maskBit(mask, firstBit + x) ? black : white;
+}
+
+void encodeMaskRow(const QRgb* row, std::uint64_t firstBit, std::uint8_t* mask, int width) {
+    int x = 0;
+    for (; x < width && (firstBit + x) % 8 != 0; ++x)
+        if (isBlack(row[x]))
+            mask[(firstBit + x) / 8] |= static_cast<std::uint8_t>(0x80u >> ((firstBit + x) % 8));
+    std::uint8_t* bytes = mask + (firstBit + x) / 8;
+    for (; x + 8 <= width; x += 8) {
+        unsigned bits = 0;
+        for (int k = 0; k < 8; ++k)
+            bits |= unsigned(isBlack(row[x + k])) << (7 - k);
+        *bytes++ |= static_cast<std::uint8_t>(bits);
+    }
+    for (; x < width; ++x)
+        if (isBlack(row[x]))
+            mask[(firstBit + x) / 8] |= static_cast<std::uint8_t>(0x80u >> ((firstBit + x) % 8));
+}
+
+} // namespace pelmaro::raw
+
+namespace pelmaro {
+
+namespace {
+
+constexpr QRgb outside = 0xFFFFFFFFu;
+
+// The picture as 32-bit pixels whose low 24 bits are the colour. ARGB32 pixels
+// qualify as they are: turning them into RGB32 only drops the alpha channel.
+QImage asRgb32(const QImage& picture) {
+    const QImage::Format format = picture.format();
+    if (picture.isNull() || format == QImage::Format_RGB32 || format == QImage::Format_ARGB32)
+        return picture;
+    QImage converted = picture.convertToFormat(QImage::Format_RGB32);
+    if (converted.isNull())
+        throw std::bad_alloc();
+    return converted;
+}
+
+} // namespace
+
+RowSource pictureRows(const QImage& picture, int width) {
+    return [source = asRgb32(picture), width](int first, int count, QRgb* rows) {
+        const int covered = std::clamp(source.width(), 0, width);
+        for (int k = 0; k < count; ++k) {
+            QRgb* row = rows + static_cast<std::size_t>(k) * width;
+            const int y = first + k;
+            int x = 0;
+            if (y < source.height()) {
+                std::memcpy(row, source.constScanLine(y), sizeof(QRgb) * covered);
+                x = covered;
+            }
+            std::fill(row + x, row + width, outside);
+        }
+    };
+}
+
+RowSource rowsWithin(int sourceWidth, int sourceHeight, RowSource source, int width) {
+    return [=, source = std::move(source)](int first, int count, QRgb* rows) {
+        const int inside = std::clamp(sourceHeight - first, 0, count);
+        if (sourceWidth == width) {
+            if (inside > 0)
+                source(first, inside, rows);
+        } else if (inside > 0) {
+            thread_local std::vector<QRgb> scratch;
+            scratch.resize(static_cast<std::size_t>(sourceWidth) * inside);
+            source(first, inside, scratch.data());
+            const int covered = std::min(sourceWidth, width);
+            for (int k = 0; k < inside; ++k) {
+                QRgb* row = rows + static_cast<std::size_t>(k) * width;
+                std::copy_n(scratch.data() + static_cast<std::size_t>(k) * sourceWidth, covered,
+                            row);
+                std::fill(row + covered, row + width, outside);
+            }
+        }
+        std::fill(rows + static_cast<std::size_t>(inside) * width,
+                  rows + static_cast<std::size_t>(count) * width, outside);
+    };
+}
+
+} // namespace pelmaro
+
+namespace pelmaro::bmp {
+
+void encodeBgrRow(const QRgb* __restrict row, std::uint8_t* __restrict bgr, int width) {
+    for (int x = 0; x < width; ++x) {
+        const QRgb pixel = row[x];
+        bgr[3 * x] = static_cast<std::uint8_t>(pixel);
+        bgr[3 * x + 1] = static_cast<std::uint8_t>(pixel >> 8);
+        bgr[3 * x + 2] = static_cast<std::uint8_t>(pixel >> 16);
+    }
+}
+
+} // namespace pelmaro::bmp

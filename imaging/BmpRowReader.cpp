@@ -177,10 +177,16 @@ void BmpRowReader::decodeRow(const std::uint8_t* stored, QRgb* row) const {
         for (int x = 0; x < width; ++x)
             row[x] = palette_[stored[x]];
         break;
-    case 24:
-        for (int x = 0; x < width; ++x)
+    case 24: {
+        // Four bytes loaded a pixel, the fourth dropped; the last pixel of the
+        // row is read byte by byte, as nothing may follow it.
+        int x = 0;
+        for (; x + 1 < width; ++x)
+            row[x] = 0xFF000000u | (littleEndian32(stored + 3 * x) & 0x00FFFFFFu);
+        for (; x < width; ++x)
             row[x] = qRgb(stored[3 * x + 2], stored[3 * x + 1], stored[3 * x]);
         break;
+    }
     default: {
         const int bytes = static_cast<int>(bitsPerPixel_ / 8);
         if (bitsPerPixel_ == 32 && red_.mask == 0xFF0000u && green_.mask == 0x00FF00u &&

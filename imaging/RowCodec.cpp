@@ -1,6 +1,7 @@
 #include "RowCodec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -31,25 +32,40 @@ bool maskBit(std::span<const std::uint8_t> mask, std::uint64_t index) {
 
 } // namespace
 
-// The byte order is a loop invariant: the compiler keeps one loop for each.
-void decodeWordRow(const std::uint8_t* __restrict words, QRgb* __restrict row, int width,
-                   ByteOrder order) {
-    const int high = order == ByteOrder::BigEndian ? 0 : 1;
+// One loop a direction; the byte order is a template argument so that each
+// order compiles to a loop of its own with fixed byte positions, which the
+// compiler turns into vector code.
+template <ByteOrder order>
+void decodeWords(const std::uint8_t* __restrict words, QRgb* __restrict row, int width) {
+    constexpr int high = order == ByteOrder::BigEndian ? 0 : 1;
     for (int x = 0; x < width; ++x) {
-        const unsigned word =
-            unsigned(words[2 * x + high]) << 8 | unsigned(words[2 * x + (1 - high)]);
+        const unsigned word = unsigned(words[2 * x + high]) << 8 | words[2 * x + 1 - high];
         row[x] = pixelOfWord(word);
     }
 }
 
-void encodeWordRow(const QRgb* __restrict row, std::uint8_t* __restrict words, int width,
-                   ByteOrder order) {
-    const int high = order == ByteOrder::BigEndian ? 0 : 1;
+template <ByteOrder order>
+void encodeWords(const QRgb* __restrict row, std::uint8_t* __restrict words, int width) {
+    constexpr int high = order == ByteOrder::BigEndian ? 0 : 1;
     for (int x = 0; x < width; ++x) {
         const unsigned word = wordOfPixel(row[x]);
         words[2 * x + high] = static_cast<std::uint8_t>(word >> 8);
-        words[2 * x + (1 - high)] = static_cast<std::uint8_t>(word);
+        words[2 * x + 1 - high] = static_cast<std::uint8_t>(word);
     }
+}
+
+void decodeWordRow(const std::uint8_t* words, QRgb* row, int width, ByteOrder order) {
+    if (order == ByteOrder::BigEndian)
+        decodeWords<ByteOrder::BigEndian>(words, row, width);
+    else
+        decodeWords<ByteOrder::LittleEndian>(words, row, width);
+}
+
+void encodeWordRow(const QRgb* row, std::uint8_t* words, int width, ByteOrder order) {
+    if (order == ByteOrder::BigEndian)
+        encodeWords<ByteOrder::BigEndian>(row, words, width);
+    else
+        encodeWords<ByteOrder::LittleEndian>(row, words, width);
 }
 
 void decodeMaskRow(std::span<const std::uint8_t> mask, std::uint64_t firstBit, QRgb* row,
@@ -65,7 +81,7 @@ void decodeMaskRow(std::span<const std::uint8_t> mask, std::uint64_t firstBit, Q
     for (std::uint64_t i = 0; i < wholeBytes; ++i, x += 8) {
         const unsigned bits = mask[byte + i];
         for (int k = 0; k < 8; ++k)
-            row[x + k] = (bits >> (7 - k) & 1u) != 0 ? black : white;
+            row[x + k] = white ^ ((0u - (bits >> (7 - k) & 1u)) & 0x00FFFFFFu);
     }
     for (; x < width; ++x)
         row[x] = maskBit(mask, firstBit + x) ? black : white;
@@ -154,7 +170,14 @@ RowSource rowsWithin(int sourceWidth, int sourceHeight, RowSource source, int wi
 namespace pelmaro::bmp {
 
 void encodeBgrRow(const QRgb* __restrict row, std::uint8_t* __restrict bgr, int width) {
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+    // On a little-endian machine a pixel's four bytes in memory are blue,
+    // green, red, alpha: each is stored whole, its alpha byte overwritten by
+    // the next pixel. The last pixel goes byte by byte, as nothing may follow.
+    if constexpr (std::endian::native == std::endian::little)
+        for (; x + 1 < width; ++x)
+            std::memcpy(bgr + 3 * x, row + x, sizeof(QRgb));
+    for (; x < width; ++x) {
         const QRgb pixel = row[x];
         bgr[3 * x] = static_cast<std::uint8_t>(pixel);
         bgr[3 * x + 1] = static_cast<std::uint8_t>(pixel >> 8);

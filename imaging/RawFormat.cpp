@@ -64,13 +64,22 @@ QRgb* prepareImage(QImage& image, int width, int height) {
 }
 
 // Each row of `picture`'s top-left width x height positions, in turn, with
-// positions the picture does not cover reading 0xFFFFFFFF.
+// positions the picture does not cover reading 0xFFFFFFFF. Rows a 32-bit
+// picture covers whole are used where they are.
 template <typename UseRow>
 void forEachRow(const QImage& picture, int width, int height, UseRow useRow) {
+    const bool direct = picture.format() == QImage::Format_RGB32 ||
+                        picture.format() == QImage::Format_ARGB32;
+    const int directRows = direct && picture.width() >= width ? std::min(height, picture.height())
+                                                              : 0;
+    for (int y = 0; y < directRows; ++y)
+        useRow(y, reinterpret_cast<const QRgb*>(picture.constScanLine(y)));
+    if (directRows == height)
+        return;
     const RowSource rows = pictureRows(picture, width);
     thread_local std::vector<QRgb> row;
     row.resize(static_cast<std::size_t>(width));
-    for (int y = 0; y < height; ++y) {
+    for (int y = directRows; y < height; ++y) {
         rows(y, 1, row.data());
         useRow(y, row.data());
     }

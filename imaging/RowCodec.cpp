@@ -32,11 +32,23 @@ bool maskBit(std::span<const std::uint8_t> mask, std::uint64_t index) {
 
 } // namespace
 
+// raw_codec_bench shows the baseline x86-64 build of these loops at 2.5 to 3
+// times the time of a plain copy of the picture, against a goal of 2: on
+// x86-64 Linux each entry point below is also built for AVX2, which halves the
+// instructions per pixel, and the loader picks the build the processor runs.
+#if defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define PELMARO_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#elif defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#define PELMARO_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define PELMARO_ROW_KERNEL
+#endif
+
 // One loop a direction; the byte order is a template argument so that each
 // order compiles to a loop of its own with fixed byte positions, which the
 // compiler turns into vector code.
 template <ByteOrder order>
-void decodeWords(const std::uint8_t* __restrict words, QRgb* __restrict row, int width) {
+[[gnu::always_inline]] inline void decodeWords(const std::uint8_t* __restrict words, QRgb* __restrict row, int width) {
     constexpr int high = order == ByteOrder::BigEndian ? 0 : 1;
     for (int x = 0; x < width; ++x) {
         const unsigned word = unsigned(words[2 * x + high]) << 8 | words[2 * x + 1 - high];
@@ -45,7 +57,7 @@ void decodeWords(const std::uint8_t* __restrict words, QRgb* __restrict row, int
 }
 
 template <ByteOrder order>
-void encodeWords(const QRgb* __restrict row, std::uint8_t* __restrict words, int width) {
+[[gnu::always_inline]] inline void encodeWords(const QRgb* __restrict row, std::uint8_t* __restrict words, int width) {
     constexpr int high = order == ByteOrder::BigEndian ? 0 : 1;
     for (int x = 0; x < width; ++x) {
         const unsigned word = wordOfPixel(row[x]);
@@ -54,22 +66,24 @@ void encodeWords(const QRgb* __restrict row, std::uint8_t* __restrict words, int
     }
 }
 
-void decodeWordRow(const std::uint8_t* words, QRgb* row, int width, ByteOrder order) {
+PELMARO_ROW_KERNEL void decodeWordRow(const std::uint8_t* words, QRgb* row, int width,
+                                      ByteOrder order) {
     if (order == ByteOrder::BigEndian)
         decodeWords<ByteOrder::BigEndian>(words, row, width);
     else
         decodeWords<ByteOrder::LittleEndian>(words, row, width);
 }
 
-void encodeWordRow(const QRgb* row, std::uint8_t* words, int width, ByteOrder order) {
+PELMARO_ROW_KERNEL void encodeWordRow(const QRgb* row, std::uint8_t* words, int width,
+                                      ByteOrder order) {
     if (order == ByteOrder::BigEndian)
         encodeWords<ByteOrder::BigEndian>(row, words, width);
     else
         encodeWords<ByteOrder::LittleEndian>(row, words, width);
 }
 
-void decodeMaskRow(std::span<const std::uint8_t> mask, std::uint64_t firstBit, QRgb* row,
-                   int width) {
+PELMARO_ROW_KERNEL void decodeMaskRow(std::span<const std::uint8_t> mask, std::uint64_t firstBit,
+                                      QRgb* row, int width) {
     // The bytes the row covers in full take one test per pixel on a byte
     // loaded once; the bits at either end and beyond the plane go one by one.
     int x = 0;
@@ -87,17 +101,35 @@ void decodeMaskRow(std::span<const std::uint8_t> mask, std::uint64_t firstBit, Q
         row[x] = maskBit(mask, firstBit + x) ? black : white;
 }
 
-void encodeMaskRow(const QRgb* row, std::uint64_t firstBit, std::uint8_t* mask, int width) {
+PELMARO_ROW_KERNEL void encodeMaskRow(const QRgb* row, std::uint64_t firstBit,
+                                      std::uint8_t* mask, int width) {
     int x = 0;
     for (; x < width && (firstBit + x) % 8 != 0; ++x)
         if (isBlack(row[x]))
             mask[(firstBit + x) / 8] |= static_cast<std::uint8_t>(0x80u >> ((firstBit + x) % 8));
+    // Whole bytes: a flag byte a pixel (a loop the compiler vectorises), then
+    // eight flags at a time packed into one byte by a multiplication that
+    // moves the flag of byte k to bit 7 - k.
     std::uint8_t* bytes = mask + (firstBit + x) / 8;
-    for (; x + 8 <= width; x += 8) {
-        unsigned bits = 0;
-        for (int k = 0; k < 8; ++k)
-            bits |= unsigned(isBlack(row[x + k])) << (7 - k);
-        *bytes++ |= static_cast<std::uint8_t>(bits);
+    constexpr int chunk = 256;
+    std::uint8_t flags[chunk];
+    while (width - x >= 8) {
+        const int count = std::min(chunk, (width - x) / 8 * 8);
+        for (int k = 0; k < count; ++k)
+            flags[k] = static_cast<std::uint8_t>(isBlack(row[x + k]));
+        for (int k = 0; k < count; k += 8) {
+            unsigned bits = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                std::uint64_t eight;
+                std::memcpy(&eight, flags + k, 8);
+                bits = static_cast<unsigned>(eight * 0x8040201008040201u >> 56);
+            } else {
+                for (int j = 0; j < 8; ++j)
+                    bits |= unsigned(flags[k + j]) << (7 - j);
+            }
+            *bytes++ |= static_cast<std::uint8_t>(bits);
+        }
+        x += count;
     }
     for (; x < width; ++x)
         if (isBlack(row[x]))

@@ -32,7 +32,7 @@ bool maskBit(std::span<const std::uint8_t> mask, std::uint64_t index) {
 
 } // namespace
 
-// raw_codec_bench shows the baseline x86-64 build of these loops at 2.5 to 3
+// raw_codec_bench shows the baseline x86-64 build of these loops at 2.6 to 3.3
 // times the time of a plain copy of the picture, against a goal of 2: on
 // x86-64 Linux each entry point below is also built for AVX2, which halves the
 // instructions per pixel, and the loader picks the build the processor runs.

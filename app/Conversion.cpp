@@ -3,9 +3,9 @@
 // views; a batch selects each entry so that the preview loads it first.
 #include "Unit1.h"
 
+#include "BmpWriter.h"
 #include "Errors.h"
 #include "KeyQueue.h"
-#include "BmpWriter.h"
 #include "OutputNames.h"
 #include "RawFormat.h"
 #include "RawWriter.h"
@@ -19,7 +19,7 @@ namespace {
 
 int magnitude(std::int32_t value) {
     return value == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<int>::max()
-                                                              : std::abs(value);
+                                                             : std::abs(value);
 }
 
 } // namespace
@@ -48,9 +48,11 @@ void TForm1::convertRow(int row, const QString& listType) {
     const bool toRaw = listType == QLatin1String("BMP");
     // Without a size of its own the views may still hold another entry's picture:
     // writing them would give this entry's name to that picture.
-    const bool sized = toRaw ? ImageWidth > 0 && ImageHeight != 0 : ImageWidth > 0 && ImageHeight > 0;
+    const bool sized =
+        toRaw ? ImageWidth > 0 && ImageHeight != 0 : ImageWidth > 0 && ImageHeight > 0;
     if (!sized)
-        throw pelmaro::Error(QStringLiteral("Cannot convert \"%1\": its size is unknown").arg(source));
+        throw pelmaro::Error(
+            QStringLiteral("Cannot convert \"%1\": its size is unknown").arg(source));
     // A RAW or BMP entry's preview loads its picture; one that failed leaves the
     // image view empty, and writing it would give a blank picture, or nothing at
     // all, under this entry's name. Lists of other types never load a picture.

@@ -51,10 +51,9 @@ void convertRawFileToBmp(const QString& path, ImageSize size, const ConvertOptio
                          QStringList& written) {
     raw::RawFileReader reader(path, size.width, size.height);
     const QString picturePath = outputPathOf(path, options);
-    bmp::writeBmpFile(picturePath, size.width, size.height,
-                      [&](int first, int count, QRgb* rows) {
-                          reader.readPixelRows(first, count, rows, options.byteOrder);
-                      });
+    bmp::writeBmpFile(picturePath, size.width, size.height, [&](int first, int count, QRgb* rows) {
+        reader.readPixelRows(first, count, rows, options.byteOrder);
+    });
     written.append(picturePath);
     if (!reader.hasMask() || options.noMask)
         return;
@@ -119,11 +118,10 @@ public:
     RowSource rows(int width) {
         if (!reader_)
             return pictureRows(picture_, width);
-        return rowsWithin(width_, height_,
-                          [this](int first, int count, QRgb* rows) {
-                              reader_->readRows(first, count, rows);
-                          },
-                          width);
+        return rowsWithin(
+            width_, height_,
+            [this](int first, int count, QRgb* rows) { reader_->readRows(first, count, rows); },
+            width);
     }
 
 private:

@@ -58,7 +58,7 @@ std::optional<BmpHeader> parseHeader(std::span<const std::uint8_t> bytes) {
     header.compression = word32(at + 30);
     const bool longHeader = header.headerLength >= 108;
     const bool masksAfter = header.headerLength == commonHeaderLength && header.compression == 3;
-    const std::size_t needed = fileHeaderLength + (longHeader ? 40 + 16
+    const std::size_t needed = fileHeaderLength + (longHeader   ? 40 + 16
                                                    : masksAfter ? 40 + 12
                                                                 : 40);
     header.complete = bytes.size() >= needed;

@@ -79,7 +79,8 @@ void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
     const bool plain = header.compression == 0 && (bits == 1 || bits == 4 || bits == 8 ||
                                                    bits == 16 || bits == 24 || bits == 32);
     const bool masked = header.compression == 3 && (bits == 16 || bits == 32);
-    if (!header.signature || !header.complete || !knownHeader || header.planes != 1 || !(plain || masked))
+    if (!header.signature || !header.complete || !knownHeader || header.planes != 1 ||
+        !(plain || masked))
         return;
     if (header.width <= 0 || header.height == 0 || header.height <= INT_MIN ||
         header.height > INT_MAX)

@@ -77,8 +77,8 @@ void writeBmp(int width, int height, const RowSource& rows, const ByteSink& sink
             encodeBgrRow(pixels.data() + static_cast<std::size_t>(count - 1 - k) * width,
                          target + static_cast<std::size_t>(k) * row, width);
         const std::size_t skipped = withHeader ? 0 : headerLength;
-        sink(std::span<const std::uint8_t>(band.data() + skipped, headerLength - skipped +
-                                                                     static_cast<std::size_t>(count) * row));
+        sink(std::span<const std::uint8_t>(
+            band.data() + skipped, headerLength - skipped + static_cast<std::size_t>(count) * row));
         withHeader = false;
         end = first;
     }
@@ -87,7 +87,8 @@ void writeBmp(int width, int height, const RowSource& rows, const ByteSink& sink
 void writeBmpFile(const QString& path, int width, int height, const RowSource& rows) {
     fileLength(width, height);
     AtomicFileWriter file(path, WriteErrors::Stream);
-    writeBmp(width, height, rows, [&file](std::span<const std::uint8_t> bytes) { file.write(bytes); });
+    writeBmp(width, height, rows,
+             [&file](std::span<const std::uint8_t> bytes) { file.write(bytes); });
     file.commit();
 }
 

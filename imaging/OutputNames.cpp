@@ -19,8 +19,7 @@ QString shortened(const QString& name, qsizetype count) {
 
 } // namespace
 
-QString outputPathOf(const QString& source, const QString& extension,
-                     const QString& outputFolder) {
+QString outputPathOf(const QString& source, const QString& extension, const QString& outputFolder) {
     QString folder = folderOf(source);
     if (!outputFolder.isEmpty())
         folder = outputFolder.endsWith(u'/') ? outputFolder : outputFolder + u'/';

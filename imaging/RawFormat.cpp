@@ -68,10 +68,10 @@ QRgb* prepareImage(QImage& image, int width, int height) {
 // picture covers whole are used where they are.
 template <typename UseRow>
 void forEachRow(const QImage& picture, int width, int height, UseRow useRow) {
-    const bool direct = picture.format() == QImage::Format_RGB32 ||
-                        picture.format() == QImage::Format_ARGB32;
-    const int directRows = direct && picture.width() >= width ? std::min(height, picture.height())
-                                                              : 0;
+    const bool direct =
+        picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32;
+    const int directRows =
+        direct && picture.width() >= width ? std::min(height, picture.height()) : 0;
     for (int y = 0; y < directRows; ++y)
         useRow(y, reinterpret_cast<const QRgb*>(picture.constScanLine(y)));
     if (directRows == height)

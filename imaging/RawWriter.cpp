@@ -13,8 +13,8 @@ namespace {
 // Rows of about a quarter of a mebibyte of pixels a band.
 int bandRowsOf(int width, int height) {
     constexpr std::size_t bandPixels = std::size_t{1} << 16;
-    return static_cast<int>(std::clamp<std::size_t>(bandPixels / static_cast<std::size_t>(width),
-                                                    1, static_cast<std::size_t>(height)));
+    return static_cast<int>(std::clamp<std::size_t>(bandPixels / static_cast<std::size_t>(width), 1,
+                                                    static_cast<std::size_t>(height)));
 }
 
 } // namespace

@@ -48,7 +48,8 @@ bool maskBit(std::span<const std::uint8_t> mask, std::uint64_t index) {
 // order compiles to a loop of its own with fixed byte positions, which the
 // compiler turns into vector code.
 template <ByteOrder order>
-[[gnu::always_inline]] inline void decodeWords(const std::uint8_t* __restrict words, QRgb* __restrict row, int width) {
+[[gnu::always_inline]] inline void decodeWords(const std::uint8_t* __restrict words,
+                                               QRgb* __restrict row, int width) {
     constexpr int high = order == ByteOrder::BigEndian ? 0 : 1;
     for (int x = 0; x < width; ++x) {
         const unsigned word = unsigned(words[2 * x + high]) << 8 | words[2 * x + 1 - high];
@@ -57,7 +58,8 @@ template <ByteOrder order>
 }
 
 template <ByteOrder order>
-[[gnu::always_inline]] inline void encodeWords(const QRgb* __restrict row, std::uint8_t* __restrict words, int width) {
+[[gnu::always_inline]] inline void encodeWords(const QRgb* __restrict row,
+                                               std::uint8_t* __restrict words, int width) {
     constexpr int high = order == ByteOrder::BigEndian ? 0 : 1;
     for (int x = 0; x < width; ++x) {
         const unsigned word = wordOfPixel(row[x]);
@@ -101,8 +103,8 @@ PELMARO_ROW_KERNEL void decodeMaskRow(std::span<const std::uint8_t> mask, std::u
         row[x] = maskBit(mask, firstBit + x) ? black : white;
 }
 
-PELMARO_ROW_KERNEL void encodeMaskRow(const QRgb* row, std::uint64_t firstBit,
-                                      std::uint8_t* mask, int width) {
+PELMARO_ROW_KERNEL void encodeMaskRow(const QRgb* row, std::uint64_t firstBit, std::uint8_t* mask,
+                                      int width) {
     int x = 0;
     for (; x < width && (firstBit + x) % 8 != 0; ++x)
         if (isBlack(row[x]))

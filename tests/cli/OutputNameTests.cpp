@@ -57,7 +57,6 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"/d/a.b", "", PictureFormat::Bmp, "/d/RAW", ""},
         NameCase{".raw", "", PictureFormat::Bmp, ".BMP", "_mask.BMP"}));
 
-
 TEST(RawInputSize, ComesFromTheOptionElseFromTheName) {
     ConvertOptions fromName;
     ConvertOptions given;

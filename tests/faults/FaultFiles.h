@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <ostream>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 namespace fault_support {
 

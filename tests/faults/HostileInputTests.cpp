@@ -76,8 +76,7 @@ TEST_P(HostileWindowTest, ClearMessageWithMemoryBoundedByTheFile) {
     dialogs.messages.clear();
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages.back().text,
-              pelmaro::errorBoxText(unloadedPicture.arg(path)));
+    EXPECT_EQ(dialogs.messages.back().text, pelmaro::errorBoxText(unloadedPicture.arg(path)));
     EXPECT_EQ(filesIn(pics), QStringList{hostile.fileName});
 
     const long grownMiB = (peakResidentKiB() - peakBefore) / 1024;

@@ -85,9 +85,9 @@ struct Kind {
     int bits;
     int compression;
     int headerLength;
-    int colorsUsed;     // the header's colour count (0: all of them)
+    int colorsUsed; // the header's colour count (0: all of them)
     int width;
-    int height;         // negative: rows from the top down
+    int height; // negative: rows from the top down
     std::uint32_t masks[3];
     const char* name;
 };
@@ -166,10 +166,8 @@ TEST_P(BmpRowReaderKinds, GiveTheSameRowsInBandsOfAnyOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, BmpRowReaderKinds,
     ::testing::Values(
-        Kind{1, 0, 40, 0, 13, 5, {}, "OneBit"},
-        Kind{1, 0, 40, 0, 33, -4, {}, "OneBitTopDown"},
-        Kind{4, 0, 40, 0, 7, 6, {}, "FourBits"},
-        Kind{4, 0, 40, 5, 9, 3, {}, "FourBitsFiveColours"},
+        Kind{1, 0, 40, 0, 13, 5, {}, "OneBit"}, Kind{1, 0, 40, 0, 33, -4, {}, "OneBitTopDown"},
+        Kind{4, 0, 40, 0, 7, 6, {}, "FourBits"}, Kind{4, 0, 40, 5, 9, 3, {}, "FourBitsFiveColours"},
         Kind{8, 0, 40, 0, 5, 4, {}, "EightBits"},
         Kind{8, 0, 40, 7, 6, -5, {}, "EightBitsSevenColoursTopDown"},
         Kind{8, 0, 124, 0, 3, 3, {}, "EightBitsVersion5Header"},
@@ -200,7 +198,8 @@ TEST(BmpRowReader, LeavesOtherKindsToQtWhoseLoadingStaysAsItWas) {
          "run-length coding"},
         // An alpha mask in a version 4 header.
         {[] {
-             QByteArray bytes = bitmapOf(Kind{32, 3, 108, 0, 2, 2, {0xFF0000, 0xFF00, 0xFF}, ""}, 2);
+             QByteArray bytes =
+                 bitmapOf(Kind{32, 3, 108, 0, 2, 2, {0xFF0000, 0xFF00, 0xFF}, ""}, 2);
              put(bytes, 14 + 40 + 12, 0xFF000000u, 4);
              return bytes;
          }(),
@@ -255,7 +254,8 @@ TEST(BmpRowReader, OpenErrorsNameTheFile) {
     QTemporaryDir folder;
     const QString missing = folder.filePath("gone.bmp");
     const QString message = errorMessageOf([&] { BmpRowReader reader(missing); });
-    EXPECT_TRUE(message.startsWith("Cannot open file \"" + missing + "\".")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith("Cannot open file \"" + missing + "\"."))
+        << message.toStdString();
     // A folder is no bitmap: left to Qt's reader, which refuses it.
     QDir(folder.path()).mkdir("folder.bmp");
     EXPECT_FALSE(BmpRowReader(folder.filePath("folder.bmp")).decodes());

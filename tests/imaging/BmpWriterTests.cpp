@@ -81,9 +81,8 @@ void PrintTo(const Shape& shape, std::ostream* out) {
 
 // Widths cover every row padding (0 to 3 bytes); the tall and wide ones span
 // several bands, and one row is longer than a band.
-const Shape shapes[] = {{1, 1},     {2, 1},      {3, 2},    {4, 3},   {5, 5},
-                        {7, 9},     {8, 8},      {13, 7},   {176, 220}, {333, 1700},
-                        {350001, 2}};
+const Shape shapes[] = {{1, 1}, {2, 1},  {3, 2},     {4, 3},      {5, 5},     {7, 9},
+                        {8, 8}, {13, 7}, {176, 220}, {333, 1700}, {350001, 2}};
 
 class BmpWriterShapes : public ::testing::TestWithParam<Shape> {};
 
@@ -91,8 +90,8 @@ TEST_P(BmpWriterShapes, HasTheBytesOfQtsWriter) {
     const Shape shape = GetParam();
     const QImage picture =
         randomPicture(shape.width, shape.height, unsigned(shape.width * 7 + shape.height));
-    const Collected file = written(shape.width, shape.height,
-                                   pelmaro::pictureRows(picture, shape.width));
+    const Collected file =
+        written(shape.width, shape.height, pelmaro::pictureRows(picture, shape.width));
     ASSERT_EQ(file.bytes, qtBmpOf(picture));
     EXPECT_EQ(static_cast<std::uint64_t>(file.bytes.size()),
               bmp::fileLength(shape.width, shape.height));

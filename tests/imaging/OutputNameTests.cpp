@@ -30,22 +30,22 @@ TEST_P(OutputNames, CutThreeCharactersAndAddTheExtension) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputNames,
-    ::testing::Values(
-        NameCase{"/pics/logo(128x160).raw", "BMP", "", "/pics/logo(128x160).BMP",
-                 "/pics/logo(128x160)_mask.BMP"},
-        NameCase{"logo.RaW", "BMP", "", "logo.BMP", "logo_mask.BMP"},
-        NameCase{"a/b/logo.raw", "PNG", "", "a/b/logo.PNG", "a/b/logo_mask.PNG"},
-        NameCase{"a/logo.raw", "BMP", "out", "out/logo.BMP", "out/logo_mask.BMP"},
-        NameCase{"a/logo.raw", "BMP", "/tmp/out/", "/tmp/out/logo.BMP", "/tmp/out/logo_mask.BMP"},
-        NameCase{"photo.jpeg", "RAW", "", "photo.jRAW", "photo._mask.RAW"},
-        // A dot in a folder name is not the file's.
-        NameCase{"d.x/pic.PNG", "RAW", "", "d.x/pic.RAW", "d.x/pic_mask.RAW"},
-        // Names of three characters or fewer leave an empty base, and the mask
-        // of an output named after its extension alone stays in its folder.
-        NameCase{"/d/a.b", "BMP", "", "/d/BMP", "/d/_mask.BMP"},
-        NameCase{"/d/ab", "BMP", "", "/d/BMP", "/d/_mask.BMP"},
-        NameCase{".raw", "BMP", "", ".BMP", "_mask.BMP"},
-        NameCase{"/d/x.raw", "BMP", "", "/d/x.BMP", "/d/x_mask.BMP"}));
+    ::testing::Values(NameCase{"/pics/logo(128x160).raw", "BMP", "", "/pics/logo(128x160).BMP",
+                               "/pics/logo(128x160)_mask.BMP"},
+                      NameCase{"logo.RaW", "BMP", "", "logo.BMP", "logo_mask.BMP"},
+                      NameCase{"a/b/logo.raw", "PNG", "", "a/b/logo.PNG", "a/b/logo_mask.PNG"},
+                      NameCase{"a/logo.raw", "BMP", "out", "out/logo.BMP", "out/logo_mask.BMP"},
+                      NameCase{"a/logo.raw", "BMP", "/tmp/out/", "/tmp/out/logo.BMP",
+                               "/tmp/out/logo_mask.BMP"},
+                      NameCase{"photo.jpeg", "RAW", "", "photo.jRAW", "photo._mask.RAW"},
+                      // A dot in a folder name is not the file's.
+                      NameCase{"d.x/pic.PNG", "RAW", "", "d.x/pic.RAW", "d.x/pic_mask.RAW"},
+                      // Names of three characters or fewer leave an empty base, and the mask
+                      // of an output named after its extension alone stays in its folder.
+                      NameCase{"/d/a.b", "BMP", "", "/d/BMP", "/d/_mask.BMP"},
+                      NameCase{"/d/ab", "BMP", "", "/d/BMP", "/d/_mask.BMP"},
+                      NameCase{".raw", "BMP", "", ".BMP", "_mask.BMP"},
+                      NameCase{"/d/x.raw", "BMP", "", "/d/x.BMP", "/d/x_mask.BMP"}));
 
 TEST(MaskInputNames, TakeMaskBeforeTheExtension) {
     const std::pair<const char*, const char*> cases[] = {

@@ -163,8 +163,8 @@ TEST(RowCodec, BgrRowsHoldBlueGreenRed) {
     const Row row = {0xFFF80000, 0x0000FC00, 0x120000F8, 0xFF102030};
     std::vector<std::uint8_t> bgr(3 * row.size() + 1, 0xAB);
     pelmaro::bmp::encodeBgrRow(row.data(), bgr.data(), int(row.size()));
-    EXPECT_EQ(bgr, (std::vector<std::uint8_t>{0x00, 0x00, 0xF8, 0x00, 0xFC, 0x00, 0xF8, 0x00,
-                                              0x00, 0x30, 0x20, 0x10, 0xAB}));
+    EXPECT_EQ(bgr, (std::vector<std::uint8_t>{0x00, 0x00, 0xF8, 0x00, 0xFC, 0x00, 0xF8, 0x00, 0x00,
+                                              0x30, 0x20, 0x10, 0xAB}));
 }
 
 // ---------------------------------------------------------------------------
@@ -184,9 +184,9 @@ TEST(RowSources, PictureRowsReadWhiteOutsideThePicture) {
     picture.setPixel(1, 1, 0xFF0A0B0C);
     constexpr QRgb white = 0xFFFFFFFF;
     // Wider and taller than the picture.
-    EXPECT_EQ(rowsOf(pelmaro::pictureRows(picture, 3), 0, 3, 3),
-              (Row{0xFF010203, 0xFF040506, white, 0xFF070809, 0xFF0A0B0C, white, white, white,
-                   white}));
+    EXPECT_EQ(
+        rowsOf(pelmaro::pictureRows(picture, 3), 0, 3, 3),
+        (Row{0xFF010203, 0xFF040506, white, 0xFF070809, 0xFF0A0B0C, white, white, white, white}));
     // Narrower: the picture is cut at the right.
     EXPECT_EQ(rowsOf(pelmaro::pictureRows(picture, 1), 1, 1, 1), (Row{0xFF070809}));
     // A null picture covers nothing.
@@ -214,8 +214,7 @@ TEST(RowSources, RowsWithinFitASourceOfAnotherSize) {
     constexpr QRgb white = 0xFFFFFFFF;
     EXPECT_EQ(rowsOf(pelmaro::rowsWithin(2, 2, source, 3), 1, 2, 3),
               (Row{0xFF000010, 0xFF000011, white, white, white, white}));
-    EXPECT_EQ(rowsOf(pelmaro::rowsWithin(2, 2, source, 1), 0, 2, 1),
-              (Row{0xFF000000, 0xFF000010}));
+    EXPECT_EQ(rowsOf(pelmaro::rowsWithin(2, 2, source, 1), 0, 2, 1), (Row{0xFF000000, 0xFF000010}));
     EXPECT_EQ(rowsOf(pelmaro::rowsWithin(2, 2, source, 2), 0, 3, 2),
               (Row{0xFF000000, 0xFF000001, 0xFF000010, 0xFF000011, white, white}));
 }

@@ -36,9 +36,7 @@ bool maskBit(std::span<const std::uint8_t> mask, std::uint64_t index) {
 // times the time of a plain copy of the picture, against a goal of 2: on
 // x86-64 Linux each entry point below is also built for AVX2, which halves the
 // instructions per pixel, and the loader picks the build the processor runs.
-#if defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define PELMARO_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
-#elif defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) // gcc and clang
 #define PELMARO_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define PELMARO_ROW_KERNEL

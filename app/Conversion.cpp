@@ -3,10 +3,12 @@
 // views; a batch selects each entry so that the preview loads it first.
 #include "Unit1.h"
 
+#include "BmpWriter.h"
 #include "Errors.h"
 #include "KeyQueue.h"
-#include "RawFile.h"
+#include "OutputNames.h"
 #include "RawFormat.h"
+#include "RawWriter.h"
 
 #include <QLabel>
 #include <algorithm>
@@ -15,27 +17,9 @@
 
 namespace {
 
-// <folder><file name less its last three characters><extension>
-QString outputPathOf(const QString& source, const QString& extension) {
-    const qsizetype slash = source.lastIndexOf(QLatin1Char('/'));
-    const QString folder = source.left(slash + 1);
-    const QString name = source.mid(slash + 1);
-    const QString base = name.size() > 3 ? name.chopped(3) : QString();
-    return folder + base + extension;
-}
-
-// <output path less its last four characters>_mask.BMP, the four characters
-// taken from the file name only: an output named after the direction alone
-// ("BMP") keeps its mask in its own folder.
-QString maskPathOf(const QString& output) {
-    const qsizetype nameStart = output.lastIndexOf(QLatin1Char('/')) + 1;
-    const qsizetype cut = std::max(nameStart, output.size() - 4);
-    return output.left(cut) + QStringLiteral("_mask.BMP");
-}
-
 int magnitude(std::int32_t value) {
     return value == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<int>::max()
-                                                              : std::abs(value);
+                                                             : std::abs(value);
 }
 
 } // namespace
@@ -64,9 +48,11 @@ void TForm1::convertRow(int row, const QString& listType) {
     const bool toRaw = listType == QLatin1String("BMP");
     // Without a size of its own the views may still hold another entry's picture:
     // writing them would give this entry's name to that picture.
-    const bool sized = toRaw ? ImageWidth > 0 && ImageHeight != 0 : ImageWidth > 0 && ImageHeight > 0;
+    const bool sized =
+        toRaw ? ImageWidth > 0 && ImageHeight != 0 : ImageWidth > 0 && ImageHeight > 0;
     if (!sized)
-        throw pelmaro::Error(QStringLiteral("Cannot convert \"%1\": its size is unknown").arg(source));
+        throw pelmaro::Error(
+            QStringLiteral("Cannot convert \"%1\": its size is unknown").arg(source));
     // A RAW or BMP entry's preview loads its picture; one that failed leaves the
     // image view empty, and writing it would give a blank picture, or nothing at
     // all, under this entry's name. Lists of other types never load a picture.
@@ -76,25 +62,38 @@ void TForm1::convertRow(int row, const QString& listType) {
             QStringLiteral("Cannot convert \"%1\": its picture could not be loaded").arg(source));
     const bool withMask = Image2->hasPicture();
     if (toRaw)
-        WriteRawFile(outputPathOf(source, QStringLiteral("RAW")), withMask);
+        WriteRawFile(pelmaro::outputPathOf(source, QStringLiteral("RAW")), withMask);
     else
-        WriteBmpFiles(outputPathOf(source, QStringLiteral("BMP")), withMask);
+        WriteBmpFiles(pelmaro::outputPathOf(source, QStringLiteral("BMP")), withMask);
 }
 
+namespace {
+
+// The picture a view shows, written as a BMP file; a view without a picture
+// writes nothing.
+void writeViewBmp(const pelmaro::PictureControl& view, const QString& path) {
+    if (!view.hasPicture())
+        return;
+    const QImage& picture = view.picture();
+    pelmaro::bmp::writeBmpFile(path, picture.width(), picture.height(),
+                               pelmaro::pictureRows(picture, picture.width()));
+}
+
+} // namespace
+
 void TForm1::WriteBmpFiles(const QString& path, bool withMask) {
-    Image1->saveBmpFile(path);
+    writeViewBmp(*Image1, path);
     if (withMask)
-        Image2->saveBmpFile(maskPathOf(path));
+        writeViewBmp(*Image2, pelmaro::maskOutputPathOf(path));
 }
 
 void TForm1::WriteRawFile(const QString& path, bool withMask) {
     const int width = ImageWidth;
     const int height = magnitude(ImageHeight);
     pelmaro::raw::checkImageSize(width, height);
-    const std::vector<std::uint8_t> pixels =
-        pelmaro::raw::encodePixelPlane(Image1->surface(), width, height);
-    const std::vector<std::uint8_t> mask =
-        withMask ? pelmaro::raw::encodeMaskPlane(Image2->surface(), width, height)
-                 : pelmaro::raw::unmaskedMaskPlane(width, height);
-    pelmaro::raw::writeRawFile(path, pixels, mask);
+    // The views' surfaces: a view without a picture gets a white one first.
+    const pelmaro::RowSource pixels = pelmaro::pictureRows(Image1->surface(), width);
+    const pelmaro::RowSource mask =
+        withMask ? pelmaro::pictureRows(Image2->surface(), width) : pelmaro::RowSource();
+    pelmaro::raw::writeRawFile(path, width, height, pixels, withMask ? &mask : nullptr);
 }

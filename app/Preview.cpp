@@ -3,6 +3,7 @@
 #include "Unit1.h"
 
 #include "CompanionFile.h"
+#include "OutputNames.h"
 #include "RawFile.h"
 #include "RawFormat.h"
 #include "SizeText.h"
@@ -96,8 +97,7 @@ void TForm1::previewBmpEntry(const QString& path) {
     Image1->setControlSize(ImageWidth, height);
     Image2->setControlSize(ImageWidth, height);
     Image1->loadBmpFile(path);
-    const QString maskFile = pelmaro::findCompanionFile(path.left(path.size() - 4) +
-                                                        QStringLiteral("_mask.bmp"));
+    const QString maskFile = pelmaro::findCompanionFile(pelmaro::bitmapMaskNameOf(path));
     if (!maskFile.isEmpty()) {
         Label1->hide();
         Image2->loadBmpFile(maskFile);

@@ -5,11 +5,20 @@
 #      of one ffmpeg call per file, and against one Python process using Pillow
 #      (pixel planes only);
 #  (b) one 4096 x 4096 RAW file (with its mask plane) turned into BMP files,
-#      against ffmpeg on the same file.
+#      against ffmpeg on the same file, and against plain_stream.c, the
+#      plainest C program that streams 64 rows at a time (picture and mask);
+#  (c) one 4096 x 4096 24-bit BMP with its mask BMP turned into a RAW file,
+#      against ffmpeg's exact mode (nearest neighbour, rgb565be, pixel plane
+#      only), with the peak memory of pelmaro-convert;
+#  (d) 1,000 BMP files of 176 x 220 with mask BMPs turned into RAW files, one
+#      `pelmaro-convert -q` call against one Python process using Pillow
+#      (masks included).
 # Goals: (a) at least 50 x faster than the ffmpeg loop and 2 x faster than
-# Pillow, (b) at least 2 x faster than ffmpeg. Exits 1 when a goal measured
-# here is missed, 0 otherwise; a tool that is missing and cannot be installed
-# skips its comparison with a message.
+# Pillow, (b) at least 5 x faster than ffmpeg and within 1.3 x of the plain C
+# program, (c) at least 6 x faster than ffmpeg with a peak under 40 MiB,
+# (d) at least 3 x faster than Pillow. Exits 1 when a goal measured here is
+# missed, 0 otherwise; a tool that is missing and cannot be installed skips
+# its comparison with a message.
 #
 # Usage: bench/convert-bench.sh [path/to/pelmaro-convert]
 #   Without a path, builds pelmaro-convert (Release) into build-bench/.
@@ -86,8 +95,8 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 cd "$work"
-rm -rf raw out
-mkdir -p raw out/pelmaro out/ffmpeg out/pillow out/big
+rm -rf raw bmp out
+mkdir -p raw bmp out/pelmaro out/ffmpeg out/pillow out/big out/plain out/bmp-pelmaro out/bmp-pillow
 
 # Random pixels (the converters' work does not depend on them) and a full mask plane.
 pixels=$((width * height))
@@ -111,6 +120,41 @@ for path in sys.argv[2:]:
     picture = Image.frombytes("RGB", (width, height), words.tobytes(), "raw", "BGR;16")
     name = os.path.basename(path)[:-3] + "bmp"
     picture.save(os.path.join(sys.argv[1], name), "BMP")
+EOF
+
+# The BMP inputs (pictures and masks) are the converter's own output for the RAW files.
+say "Writing their BMP files ..."
+"$convert" -q -s ${width}x${height} -o bmp raw/*.raw
+"$convert" -q -s ${big}x${big} -o . big.raw
+[ -f big.BMP ] && [ -f big_mask.BMP ] || { say "No BMP of big.raw"; exit 2; }
+
+cc=$(command -v cc || command -v gcc || command -v clang || true)
+plain=
+if [ -n "$cc" ]; then
+  "$cc" -O2 -o plain_stream "$repo/bench/plain_stream.c" && plain=$PWD/plain_stream
+fi
+[ -n "$plain" ] || say "No C compiler: the plain C comparison is skipped."
+
+cat >pillow_to_raw.py <<EOF
+# One process turning every BMP and its _mask.BMP into a RAW file: RGB565
+# big-endian words, then one bit a pixel, black set, first pixel in the 0x80 bit.
+import array, os, sys
+from PIL import Image, ImageOps
+for path in sys.argv[2:]:
+    picture = Image.open(path).convert("RGB")
+    words = array.array("H", picture.convert("BGR;16").tobytes())
+    if sys.byteorder == "little":
+        words.byteswap()
+    mask_path = path[:-4] + "_mask" + path[-4:]
+    if os.path.exists(mask_path):
+        mask = ImageOps.invert(Image.open(mask_path).convert("L")).convert("1", dither=Image.NONE)
+        bits = mask.tobytes()  # rows of 176 pixels fill whole bytes
+    else:
+        bits = b"\\xff" * ((picture.width * picture.height + 7) // 8)
+    name = os.path.basename(path)[:-3] + "RAW"
+    with open(os.path.join(sys.argv[1], name), "wb") as target:
+        target.write(words.tobytes())
+        target.write(bits)
 EOF
 
 cat >ffmpeg_loop.sh <<EOF
@@ -183,13 +227,46 @@ ours_big=$(measure 5 1 "'$convert' -q -s ${big}x${big} -o out/big big.raw")
 if [ "$have_ffmpeg" -eq 1 ]; then
   say "== ffmpeg on the same file"
   ffmpeg_big=$(measure 5 1 "ffmpeg -v error -y -f rawvideo -pix_fmt rgb565be -s ${big}x${big} -i big.raw -frames:v 1 out/big/ffmpeg.bmp")
-  report "${big}x${big}: ffmpeg" "$ours_big" "$ffmpeg_big" 2
+  report "${big}x${big}: ffmpeg" "$ours_big" "$ffmpeg_big" 5
+fi
+if [ -n "$plain" ]; then
+  say "== plain C, 64 rows at a time, on the same file"
+  plain_big=$(measure 5 1 "'$plain' $big $big big.raw out/plain/big.bmp out/plain/big_mask.bmp")
+  report "${big}x${big}: plain C streaming (goal: 1/1.3)" "$ours_big" "$plain_big" 0.77
+fi
+
+say "== pelmaro-convert -q on one ${big}x${big} BMP and its mask BMP"
+ours_big_bmp=$(measure 5 1 "'$convert' -q -o out/big big.BMP")
+peak_kib=
+if [ -x /usr/bin/time ]; then
+  peak_kib=$(/usr/bin/time -f %M "$convert" -q -o out/big big.BMP 2>&1 >/dev/null | tail -1)
+  line=$(awk -v kib="$peak_kib" 'BEGIN {
+    mib = kib / 1024; met = mib < 40
+    printf "%-44s %9.1f MiB %21s  (goal < 40 MiB: %s)", "BMP 4096x4096 -> RAW: peak memory", mib, "",
+           (met ? "met" : "MISSED")
+    exit (met ? 0 : 1) }') || missed=1
+  results+=("$line")
+fi
+if [ "$have_ffmpeg" -eq 1 ]; then
+  say "== ffmpeg, exact mode, on the same BMP (pixel plane only)"
+  ffmpeg_big_bmp=$(measure 5 1 "ffmpeg -v error -y -i big.BMP -sws_flags neighbor -pix_fmt rgb565be -f rawvideo out/big/ffmpeg.raw")
+  report "BMP ${big}x${big} -> RAW: ffmpeg exact" "$ours_big_bmp" "$ffmpeg_big_bmp" 6
+fi
+
+say "== pelmaro-convert -q on $files BMP files and their masks"
+ours_small_bmp=$(measure "$runs" 1 "'$convert' -q -o out/bmp-pelmaro \$(ls bmp/*.BMP | grep -v _mask)")
+if [ -n "$pillow_python" ]; then
+  say "== one Pillow process on the same files (masks included)"
+  pillow_bmp=$(measure "$runs" 1 "'$pillow_python' pillow_to_raw.py out/bmp-pillow \$(ls bmp/*.BMP | grep -v _mask)")
+  report "$files BMP files -> RAW: Pillow, one process" "$ours_small_bmp" "$pillow_bmp" 3
 fi
 
 echo
 printf 'pelmaro-convert: %d files of %dx%d in %.3f s (%.3f ms a file); %dx%d in %.3f s\n' \
   "$files" "$width" "$height" "$ours_small" "$(awk -v t="$ours_small" -v n="$files" 'BEGIN { print 1000 * t / n }')" \
   "$big" "$big" "$ours_big"
+printf 'BMP -> RAW: %d files in %.3f s; %dx%d in %.3f s, peak %s KiB\n' \
+  "$files" "$ours_small_bmp" "$big" "$big" "$ours_big_bmp" "${peak_kib:-?}"
 printf '%-44s %11s %11s %10s\n' "comparison" "pelmaro" "other" "speed-up"
 for line in "${results[@]}"; do echo "$line"; done
 [ "$missed" -eq 0 ] || { echo "A goal was missed."; exit 1; }

@@ -1,5 +1,6 @@
 #include "FileConversion.h"
 
+#include "BmpRowReader.h"
 #include "BmpWriter.h"
 #include "CompanionFile.h"
 #include "Errors.h"
@@ -8,17 +9,16 @@
 #include "RawFile.h"
 #include "RawFileReader.h"
 #include "RawFormat.h"
+#include "RawWriter.h"
 #include "SizeProbe.h"
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace pelmaro::cli {
 
 namespace {
-
-QString folderOf(const QString& path) {
-    return path.left(path.lastIndexOf(u'/') + 1);
-}
 
 bool isBmpInput(const QString& path) {
     return upperCaseAsciiLetters(extensionOf(nameWithoutFolder(path))) == u".BMP";
@@ -27,15 +27,6 @@ bool isBmpInput(const QString& path) {
 std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
             static_cast<std::size_t>(bytes.size())};
-}
-
-// Pictures go out with the errors of the window's picture streams.
-template <typename Fill>
-void writePictureFile(const QString& path, Fill fill, QStringList& written) {
-    AtomicFileWriter file(path, WriteErrors::Stream);
-    fill([&file](std::span<const std::uint8_t> bytes) { file.write(bytes); });
-    file.commit();
-    written.append(path);
 }
 
 // The picture as the window would hold it: 96 dots per inch, whatever the
@@ -48,8 +39,10 @@ QImage withStandardResolution(QImage picture) {
 
 void writePng(const QString& path, const QImage& picture, QStringList& written) {
     const QByteArray bytes = pngFileBytes(withStandardResolution(picture));
-    writePictureFile(
-        path, [&](const bmp::ByteSink& sink) { sink(bytesOf(bytes)); }, written);
+    AtomicFileWriter file(path, WriteErrors::Stream);
+    file.write(bytesOf(bytes));
+    file.commit();
+    written.append(path);
 }
 
 // Straight from the file to the pictures, a band of rows at a time: the common
@@ -58,29 +51,20 @@ void convertRawFileToBmp(const QString& path, ImageSize size, const ConvertOptio
                          QStringList& written) {
     raw::RawFileReader reader(path, size.width, size.height);
     const QString picturePath = outputPathOf(path, options);
-    // Kept from one file to the next on each thread: memory touched for the
-    // first time costs more than converting the pixels read into it.
-    thread_local std::vector<std::uint8_t> band;
-    writePictureFile(
-        picturePath,
-        [&](const bmp::ByteSink& sink) {
-            bmp::writePixelRows(
-                [&](int first, int count) {
-                    band.resize(2 * static_cast<std::size_t>(size.width) * count);
-                    return reader.readRows(first, count, band);
-                },
-                size.width, size.height, options.byteOrder, sink);
-        },
-        written);
+    bmp::writeBmpFile(picturePath, size.width, size.height, [&](int first, int count, QRgb* rows) {
+        reader.readPixelRows(first, count, rows, options.byteOrder);
+    });
+    written.append(picturePath);
     if (!reader.hasMask() || options.noMask)
         return;
     const std::vector<std::uint8_t> mask = reader.readMask();
-    writePictureFile(
-        maskOutputPathOf(picturePath),
-        [&](const bmp::ByteSink& sink) {
-            bmp::writeMaskPlane(mask, size.width, size.height, sink);
-        },
-        written);
+    const QString maskPath = maskOutputPathOf(picturePath);
+    bmp::writeBmpFile(maskPath, size.width, size.height, [&](int first, int count, QRgb* rows) {
+        for (int k = 0; k < count; ++k)
+            raw::decodeMaskRow(mask, static_cast<std::uint64_t>(first + k) * size.width,
+                               rows + static_cast<std::size_t>(k) * size.width, size.width);
+    });
+    written.append(maskPath);
 }
 
 void convertRawFileToPng(const QString& path, ImageSize size, const ConvertOptions& options,
@@ -105,28 +89,62 @@ void convertRawFile(const QString& path, const ConvertOptions& options, QStringL
         convertRawFileToPng(path, size, options, written);
 }
 
-QImage loadInputPicture(const QString& path) {
-    // Bitmaps load as the window loads them, with its messages.
-    return isBmpInput(path) ? loadBmpPicture(path) : loadPicture(path);
-}
+// A picture input as rows: an uncompressed bitmap straight from its file, any
+// other picture (bitmaps the row reader leaves alone included) through QImage,
+// with the window's messages.
+class InputRows {
+public:
+    explicit InputRows(const QString& path) {
+        if (isBmpInput(path)) {
+            reader_ = std::make_unique<bmp::BmpRowReader>(path);
+            if (reader_->decodes()) {
+                width_ = reader_->width();
+                height_ = reader_->height();
+                return;
+            }
+            reader_.reset();
+            picture_ = loadBmpPicture(path);
+        } else {
+            picture_ = loadPicture(path);
+        }
+        width_ = picture_.width();
+        height_ = picture_.height();
+    }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // The rows as rows `width` pixels long, positions outside reading white.
+    RowSource rows(int width) {
+        if (!reader_)
+            return pictureRows(picture_, width);
+        return rowsWithin(
+            width_, height_,
+            [this](int first, int count, QRgb* rows) { reader_->readRows(first, count, rows); },
+            width);
+    }
+
+private:
+    std::unique_ptr<bmp::BmpRowReader> reader_;
+    QImage picture_;
+    int width_ = 0;
+    int height_ = 0;
+};
 
 void convertPictureFile(const QString& path, const ConvertOptions& options, QStringList& written) {
-    const QImage picture = loadInputPicture(path);
+    InputRows picture(path);
     const int width = picture.width();
     const int height = picture.height();
-    QImage mask;
+    std::optional<InputRows> mask;
     if (!options.noMask) {
         const QString maskFile = findCompanionFile(maskInputNameOf(path));
         if (!maskFile.isEmpty())
-            mask = loadInputPicture(maskFile);
+            mask.emplace(maskFile);
     }
-    const std::vector<std::uint8_t> pixels =
-        raw::encodePixelPlane(picture, width, height, options.byteOrder);
-    const std::vector<std::uint8_t> maskPlane = mask.isNull()
-                                                    ? raw::unmaskedMaskPlane(width, height)
-                                                    : raw::encodeMaskPlane(mask, width, height);
     const QString rawPath = outputPathOf(path, options);
-    raw::writeRawFile(rawPath, pixels, maskPlane);
+    const RowSource maskRows = mask ? mask->rows(width) : RowSource();
+    raw::writeRawFile(rawPath, width, height, picture.rows(width), mask ? &maskRows : nullptr,
+                      options.byteOrder);
     written.append(rawPath);
 }
 
@@ -137,28 +155,11 @@ bool isRawInput(const QString& path) {
 }
 
 QString outputPathOf(const QString& source, const ConvertOptions& options) {
-    QString folder = folderOf(source);
-    if (!options.outputFolder.isEmpty())
-        folder = options.outputFolder.endsWith(u'/') ? options.outputFolder
-                                                     : options.outputFolder + u'/';
-    const QString name = nameWithoutFolder(source);
-    const QString base = name.size() > 3 ? name.chopped(3) : QString();
     QString extension = QStringLiteral("RAW");
     if (isRawInput(source))
         extension =
             options.format == PictureFormat::Png ? QStringLiteral("PNG") : QStringLiteral("BMP");
-    return folder + base + extension;
-}
-
-QString maskOutputPathOf(const QString& picturePath) {
-    const QString name = nameWithoutFolder(picturePath);
-    const QString base = name.size() > 4 ? name.chopped(4) : QString();
-    return folderOf(picturePath) + base + QStringLiteral("_mask.") + name.right(3);
-}
-
-QString maskInputNameOf(const QString& picturePath) {
-    const QString extension = extensionOf(nameWithoutFolder(picturePath));
-    return picturePath.chopped(extension.size()) + QStringLiteral("_mask") + extension;
+    return pelmaro::outputPathOf(source, extension, options.outputFolder);
 }
 
 ImageSize rawInputSize(const QString& path, const ConvertOptions& options) {

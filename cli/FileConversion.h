@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "OutputNames.h"
 #include "SizeText.h"
 
 #include <QString>
@@ -14,20 +15,10 @@ namespace pelmaro::cli {
 // Whether the name ends in ".raw", in any letter case.
 bool isRawInput(const QString& path);
 
-// The output of an input: the folder (the source's, or the output folder),
-// then the file name less its last three characters, then "BMP", "PNG" or
-// "RAW". The source's dot stays: logo.raw gives logo.BMP, pic.png gives pic.RAW.
+// The output of an input (OutputNames.h): in the source's folder or the output
+// folder, "BMP" or "PNG" for a RAW input, "RAW" for a picture. The source's
+// dot stays: logo.raw gives logo.BMP, pic.png gives pic.RAW.
 QString outputPathOf(const QString& source, const ConvertOptions& options);
-
-// The mask picture written beside the picture `picturePath`: its file name less
-// four characters, then "_mask" and the picture's last three characters
-// (logo.BMP gives logo_mask.BMP).
-QString maskOutputPathOf(const QString& picturePath);
-
-// The mask file of a picture input as its name is built: the path less its
-// extension, then "_mask", then the extension (logo.png: logo_mask.png). The
-// file itself may differ from it in letter case.
-QString maskInputNameOf(const QString& picturePath);
 
 // The size of a RAW input: --size, else the "(WxH)" group of its name read as
 // the window reads it; raises "size unknown: ..." when neither gives two

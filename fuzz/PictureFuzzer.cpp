@@ -1,14 +1,20 @@
-// Picture-file bytes: the size probe's header read, the picture control's BMP
-// loading and the command-line converter's loading of any picture format. A
-// file either loads as a 32-bit picture that survives being written as a BMP
-// and read back, or is refused with the reader's message; nothing else may
-// escape, and memory stays within libFuzzer's limit.
+// Picture-file bytes: the size probe's header read, the BMP row reader, the
+// picture control's BMP loading and the command-line converter's loading of
+// any picture format. A file either loads as a 32-bit picture that survives
+// being written as a BMP and read back, or is refused with the reader's
+// message; a bitmap the row reader decodes has exactly the pixels Qt's reader
+// gives it, in bands of any order; nothing else may escape, and memory stays
+// within libFuzzer's limit.
+#include "BmpRowReader.h"
 #include "Errors.h"
 #include "FuzzSupport.h"
 #include "PictureFile.h"
 #include "SizeProbe.h"
 
 #include <QImage>
+#include <QImageReader>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -22,6 +28,28 @@ void checkBmpRoundTrip(const QImage& picture) {
         return;
     const QImage reread = QImage::fromData(pelmaro::bmpFileBytes(picture), "BMP");
     FUZZ_CHECK(reread.convertToFormat(QImage::Format_RGB32) == picture);
+}
+
+// The row reader's picture against Qt's, and its rows read from the bottom
+// band up against the picture.
+void checkRowReader(const QString& path) {
+    pelmaro::bmp::BmpRowReader reader(path);
+    if (!reader.decodes() || qint64(reader.width()) * reader.height() > mostPixelsWrittenBack)
+        return;
+    const QImage picture = reader.picture();
+    QImageReader qtReader(path, "bmp");
+    qtReader.setDecideFormatFromContent(false);
+    FUZZ_CHECK(qtReader.read().convertToFormat(QImage::Format_RGB32) == picture);
+    const int width = reader.width();
+    std::vector<QRgb> band(static_cast<std::size_t>(width) * 3);
+    for (int end = reader.height(); end > 0; end -= 3) {
+        const int first = std::max(0, end - 3);
+        reader.readRows(first, end - first, band.data());
+        for (int k = 0; k < end - first; ++k)
+            FUZZ_CHECK(std::equal(band.begin() + std::ptrdiff_t(k) * width,
+                                  band.begin() + std::ptrdiff_t(k + 1) * width,
+                                  reinterpret_cast<const QRgb*>(picture.constScanLine(first + k))));
+    }
 }
 
 } // namespace
@@ -47,6 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(error.message().contains(path));
     }
 
+    try {
+        checkRowReader(path);
+    } catch (const pelmaro::Error& error) {
+        FUZZ_CHECK(error.message() == QStringLiteral("Bitmap image is not valid"));
+    }
     try {
         checkBmpRoundTrip(pelmaro::loadBmpPicture(path));
     } catch (const pelmaro::Error& error) {

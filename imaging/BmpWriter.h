@@ -1,7 +1,7 @@
-// 24-bit BMP files written straight from the planes of a RAW file, without a
-// picture in between: the bytes are those that bmpFileBytes (PictureFile.h)
-// gives for the picture that decodePixelPlane or decodeMaskPlane (RawFormat.h)
-// makes of the same plane, when that picture carries 96 dots per inch.
+// 24-bit BMP files written from rows of pixels (RowCodec.h), a band at a time:
+// the window writes its views through it, the command line the rows of its
+// readers. The bytes are those Qt's BMP writer gives an RGB32 picture that
+// carries 96 dots per inch.
 //
 // File layout (all numbers little-endian): a 14-byte file header ("BM", file
 // length, two zero words, offset 54 of the pixels), a 40-byte information
@@ -12,8 +12,9 @@
 // four.
 #pragma once
 
-#include "RawFormat.h"
+#include "RowCodec.h"
 
+#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,23 +35,13 @@ using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
 // 32-bit fields.
 std::uint64_t fileLength(int width, int height);
 
-// The picture of a pixel plane of at least 2N bytes ("Read beyond end of file"
-// when it is shorter).
-void writePixelPlane(std::span<const std::uint8_t> plane, int width, int height,
-                     raw::ByteOrder order, const ByteSink& sink);
+// The file of a width x height picture whose rows come from `rows`, asked for
+// in bands from the bottom band up: the picture is never held whole.
+void writeBmp(int width, int height, const RowSource& rows, const ByteSink& sink);
 
-// Gives the pixel-plane bytes of rows [first, first + count); what it returns
-// must stay valid until it is called again.
-using RowReader = std::function<std::span<const std::uint8_t>(int first, int count)>;
-
-// The same picture with the plane read a band of rows at a time, from the
-// bottom band up (e.g. from a RawFileReader): the plane is never held whole.
-void writePixelRows(const RowReader& rows, int width, int height, raw::ByteOrder order,
-                    const ByteSink& sink);
-
-// The black-and-white picture of a mask plane of any length: set bits black,
-// clear bits and pixels that the plane does not reach white.
-void writeMaskPlane(std::span<const std::uint8_t> mask, int width, int height,
-                    const ByteSink& sink);
+// The same file written to `path`, whole or not at all, with the errors of the
+// window's picture streams ("Cannot create file "<path>". <reason>", "Stream
+// write error").
+void writeBmpFile(const QString& path, int width, int height, const RowSource& rows);
 
 } // namespace pelmaro::bmp

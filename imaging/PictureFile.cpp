@@ -1,5 +1,7 @@
 #include "PictureFile.h"
 
+#include "BmpRowReader.h"
+#include "BmpWriter.h"
 #include "Errors.h"
 
 #include <QBuffer>
@@ -39,49 +41,6 @@ bool beyondAllocationLimit(QSize size) {
     return bytes > qint64(limitMiB) * 1024 * 1024;
 }
 
-// Whether a bitmap stored without compression is shorter than its rows. The
-// reader would hand back a picture of the full size, allocated for nothing,
-// whose missing rows hold whatever memory it was given.
-bool rowsBeyondEndOfFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false; // the reader reports it
-    const QByteArray header = file.read(34);
-    if (header.size() < 26)
-        return false;
-    const auto byteAt = [&](int at) { return quint64(quint8(header[at])); };
-    const auto word = [&](int at) { return byteAt(at) | byteAt(at + 1) << 8; };
-    const auto doubleWord = [&](int at) { return word(at) | word(at + 2) << 16; };
-    const quint64 headerLength = doubleWord(14);
-    quint64 width = 0;
-    quint64 height = 0;
-    quint64 bitsPerPixel = 0;
-    quint64 compression = 0;
-    if (headerLength == 12) { // OS/2 1.x: 16-bit sides, never compressed
-        width = word(18);
-        height = word(20);
-        bitsPerPixel = word(24);
-    } else if (headerLength >= 40 && header.size() >= 34) {
-        width = quint64(std::abs(qint64(qint32(doubleWord(18)))));
-        height = quint64(std::abs(qint64(qint32(doubleWord(22))))); // negative: top-down rows
-        bitsPerPixel = word(28);
-        compression = doubleWord(30);
-    } else {
-        return false;
-    }
-    // 0: plain rows; 3 and 6: rows with colour masks, except in the 64-byte
-    // OS/2 2.x header, where 3 is Huffman coding.
-    const bool plainRows =
-        compression == 0 || ((compression == 3 || compression == 6) && headerLength != 64);
-    if (!plainRows)
-        return false;
-    const quint64 rowLength = (width * bitsPerPixel + 31) / 32 * 4;
-    const quint64 pixelsOffset = doubleWord(10);
-    const quint64 fileLength = quint64(file.size());
-    const quint64 pixelBytes = fileLength > pixelsOffset ? fileLength - pixelsOffset : 0;
-    return rowLength != 0 && pixelBytes / rowLength < height;
-}
-
 // Reads into a picture cleared beforehand: a run-length stream may end or skip
 // ahead before it has set every pixel, and the reader leaves those pixels as
 // they are (here palette entry 0) instead of filling them.
@@ -107,8 +66,8 @@ QByteArray encodedFile(const QImage& picture, const char* format) {
     // The same resolution whatever screen the program runs on (96 dots per
     // inch), so that the window and the command line write the same bytes.
     QImage rgb = asRgb32(picture);
-    rgb.setDotsPerMeterX(3780);
-    rgb.setDotsPerMeterY(3780);
+    rgb.setDotsPerMeterX(bmp::dotsPerMeter);
+    rgb.setDotsPerMeterY(bmp::dotsPerMeter);
     if (!rgb.save(&buffer, format))
         throwStreamWriteError();
     return bytes;
@@ -117,11 +76,12 @@ QByteArray encodedFile(const QImage& picture, const char* format) {
 } // namespace
 
 QImage loadBmpPicture(const QString& path) {
-    checkReadable(path);
+    // Opening errors and rows beyond the end of the file are the row reader's.
+    bmp::BmpRowReader rows(path);
+    if (rows.decodes())
+        return rows.picture();
     QImageReader reader(path, "bmp");
     reader.setDecideFormatFromContent(false);
-    if (rowsBeyondEndOfFile(path))
-        throw Error(QStringLiteral("Bitmap image is not valid"));
     const QImage picture = readIntoClearedPicture(reader);
     if (picture.isNull())
         throw Error(QStringLiteral("Bitmap image is not valid"));
@@ -146,7 +106,15 @@ QImage loadPicture(const QString& path) {
 }
 
 QByteArray bmpFileBytes(const QImage& picture) {
-    return encodedFile(picture, "BMP");
+    if (picture.isNull())
+        throwStreamWriteError();
+    QByteArray bytes;
+    bmp::writeBmp(picture.width(), picture.height(), pictureRows(picture, picture.width()),
+                  [&bytes](std::span<const std::uint8_t> piece) {
+                      bytes.append(reinterpret_cast<const char*>(piece.data()),
+                                   static_cast<qsizetype>(piece.size()));
+                  });
+    return bytes;
 }
 
 QByteArray pngFileBytes(const QImage& picture) {

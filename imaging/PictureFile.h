@@ -9,7 +9,8 @@
 
 namespace pelmaro {
 
-// The picture of a BMP file as 32-bit RGB, whatever its name says: "Cannot open
+// The picture of a BMP file as 32-bit RGB, whatever its name says, decoded by
+// the row reader (BmpRowReader.h) or, for the kinds it leaves alone, by Qt's: "Cannot open
 // file "<path>". <reason>" when it cannot be opened, "Bitmap image is not valid"
 // when its content is not a bitmap that can be read (a header claiming more
 // memory than the reader's allocation limit included).
@@ -23,7 +24,8 @@ QImage loadBmpPicture(const QString& path);
 // "Picture is not valid: <reason>" for anything else that cannot be read.
 QImage loadPicture(const QString& path);
 
-// The bytes of a 24-bit BMP file of the picture.
+// The bytes of a 24-bit BMP file of the picture, written by the one BMP
+// writer (BmpWriter.h); "Stream write error" for a null picture.
 QByteArray bmpFileBytes(const QImage& picture);
 
 // The bytes of a PNG file of the picture; "Stream write error" when the writer

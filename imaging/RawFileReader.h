@@ -5,6 +5,8 @@
 // which costs more than the reading itself on large pictures.
 #pragma once
 
+#include "RowCodec.h"
+
 #include <QString>
 #include <cstdint>
 #include <span>
@@ -30,6 +32,10 @@ public:
     // `rows` (at least rowCount * 2 * width bytes); returns them.
     std::span<const std::uint8_t> readRows(int firstRow, int rowCount,
                                            std::span<std::uint8_t> rows);
+
+    // Rows [firstRow, firstRow + rowCount) of the picture, decoded into
+    // `rows` (a RowSource).
+    void readPixelRows(int firstRow, int rowCount, QRgb* rows, ByteOrder order);
 
     // The mask bytes: at most ceil(N / 8), fewer when the file ends first;
     // none without a mask plane.

@@ -26,10 +26,15 @@
 // without repeating their high bits: the brightest red is 248, the brightest
 // green 252.
 //
+// The planes are coded a row at a time by the row codec (RowCodec.h); the
+// functions below are its loops over whole pictures in memory.
+//
 // Pictures are QImages in Format_RGB32. A position outside the picture given to
 // an encoder reads as the colour 0xFFFFFFFF: pixel word 0xFFFF and mask bit 0
 // (only an exactly black pixel gives mask bit 1).
 #pragma once
+
+#include "RowCodec.h"
 
 #include <QImage>
 #include <array>
@@ -48,8 +53,6 @@ std::array<std::uint8_t, 8> ByteToBits(std::uint8_t byte);
 std::uint8_t BitsToByte(const std::array<std::uint8_t, 8>& bits);
 
 namespace pelmaro::raw {
-
-enum class ByteOrder { BigEndian, LittleEndian };
 
 // Raises "Invalid image size <w> x <h>" unless both sides are positive and the
 // file, its planes and a 32-bit picture of that size can all be addressed.

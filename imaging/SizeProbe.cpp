@@ -1,5 +1,6 @@
 #include "SizeProbe.h"
 
+#include "BmpFormat.h"
 #include "Errors.h"
 #include "Files.h"
 
@@ -10,21 +11,8 @@ namespace pelmaro {
 
 namespace {
 
-// The bitmap header up to and including the height.
-constexpr std::size_t bitmapHeaderPrefix = 26;
-constexpr std::size_t bitmapHeaderLengthOffset = 14;
-constexpr qint32 coreHeaderLength = 12;
-constexpr std::size_t bitmapWidthOffset = 18;
-constexpr std::size_t bitmapHeightOffset = 22;
-
-qint32 signedLittleEndian32(const std::uint8_t* bytes) {
-    const quint32 bits = quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 |
-                         quint32(bytes[3]) << 24;
-    return static_cast<qint32>(bits);
-}
-
 ImageSize readBitmapSize(const QString& path) {
-    std::array<std::uint8_t, bitmapHeaderPrefix> header{};
+    std::array<std::uint8_t, bmp::sidesPrefixLength> header{};
     std::size_t got = 0;
     {
         InputFile file(path);
@@ -34,13 +22,8 @@ ImageSize readBitmapSize(const QString& path) {
         throw Error(
             QStringLiteral("Cannot read the size of \"%1\": the file is too short to be a bitmap")
                 .arg(path));
-    // The 12-byte header of OS/2 1.x bitmaps holds 16-bit sides at 18 and 20:
-    // read as the fields of the longer headers, they would claim a picture of
-    // millions by hundreds of thousands of pixels that no conversion could hold.
-    if (signedLittleEndian32(header.data() + bitmapHeaderLengthOffset) == coreHeaderLength)
-        return {qint32(header[18] | header[19] << 8), qint32(header[20] | header[21] << 8)};
-    return {signedLittleEndian32(header.data() + bitmapWidthOffset),
-            signedLittleEndian32(header.data() + bitmapHeightOffset)};
+    const bmp::BmpSides sides = bmp::sidesOf(header);
+    return {static_cast<qint32>(sides.width), static_cast<qint32>(sides.height)};
 }
 
 QString sizeTextFromName(const QString& name) {

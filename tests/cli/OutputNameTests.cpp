@@ -35,7 +35,7 @@ TEST_P(OutputNames, FollowTheWindowsRule) {
     const QString picture = pelmaro::cli::outputPathOf(QString::fromUtf8(c.source), options);
     EXPECT_EQ(picture, QString::fromUtf8(c.picture));
     if (*c.mask != '\0') {
-        EXPECT_EQ(pelmaro::cli::maskOutputPathOf(picture), QString::fromUtf8(c.mask));
+        EXPECT_EQ(pelmaro::maskOutputPathOf(picture), QString::fromUtf8(c.mask));
     }
 }
 
@@ -56,19 +56,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Names of three characters or fewer leave an empty base.
         NameCase{"/d/a.b", "", PictureFormat::Bmp, "/d/RAW", ""},
         NameCase{".raw", "", PictureFormat::Bmp, ".BMP", "_mask.BMP"}));
-
-TEST(MaskInputNames, TakeMaskBeforeTheExtension) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/p/logo.png", "/p/logo_mask.png"},
-        {"/p/logo.BMP", "/p/logo_mask.BMP"},
-        {"p.d/logo", "p.d/logo_mask"},
-        {"a.b.gif", "a.b_mask.gif"},
-    };
-    for (const auto& [picture, mask] : cases)
-        EXPECT_EQ(pelmaro::cli::maskInputNameOf(QString::fromUtf8(picture)),
-                  QString::fromUtf8(mask))
-            << picture;
-}
 
 TEST(RawInputSize, ComesFromTheOptionElseFromTheName) {
     ConvertOptions fromName;

@@ -174,18 +174,7 @@ TEST_P(ConvertFaultTest, FullDiskKeepsTheEarlierOutput) {
     fault_support::expectConverted(GetParam(), made);
 }
 
-struct HostileInput {
-    const char* name;
-    QString fileName;
-    QByteArray bytes;
-    QString message;
-};
-
-void PrintTo(const HostileInput& hostile, std::ostream* out) {
-    *out << hostile.name;
-}
-
-class HostileConvertTest : public ::testing::TestWithParam<HostileInput> {};
+class HostileConvertTest : public ::testing::TestWithParam<fault_support::HostileFile> {};
 
 // The converter's peak memory is that of the largest child this process has
 // waited for: the test runs in a child of its own, whose only child it is.
@@ -205,20 +194,9 @@ TEST_P(HostileConvertTest, ClearMessageWithMemoryBoundedByTheFile) {
     EXPECT_LT(children.ru_maxrss / 1024, 64) << "peak resident memory of the converter, MiB";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HostileConvertTest,
-    ::testing::Values(HostileInput{"BitmapHeaderOf100000x100000", "huge.bmp",
-                                   fault_support::bitmap(100000, 100000, 24, QByteArray(16, '\0')),
-                                   "Bitmap image is not valid"},
-                      HostileInput{"TruncatedBitmapOf5000x5000", "cut.bmp",
-                                   fault_support::bitmap(5000, 5000, 24, QByteArray(16, '\0')),
-                                   "Bitmap image is not valid"},
-                      HostileInput{"SizeTextOfTheLargestNumbers", "big(2147483647x2147483647).raw",
-                                   QByteArray(16, '\0'),
-                                   "Invalid image size 2147483647 x 2147483647"},
-                      HostileInput{"SizeTextBeyondTheFile", "long(60000x60000).raw",
-                                   QByteArray(16, '\0'), "Read beyond end of file"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HostileConvertTest,
+                         ::testing::ValuesIn(fault_support::hostileFiles()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(InputKinds, ConvertFaultTest, ::testing::Values(Kind::Raw, Kind::Bmp),
                          [](const auto& info) { return fault_support::kindName(info.param); });

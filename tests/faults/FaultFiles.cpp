@@ -127,6 +127,29 @@ QByteArray bitmap(qint32 width, qint32 height, int bitsPerPixel, const QByteArra
     return bytes + palette + pixels;
 }
 
+void PrintTo(const HostileFile& hostile, std::ostream* out) {
+    *out << hostile.name;
+}
+
+std::vector<HostileFile> hostileFiles() {
+    const QString notValid = QStringLiteral("Bitmap image is not valid");
+    const QByteArray few(16, '\0');
+    return {
+        {"BitmapHeaderOf100000x100000", "huge.bmp", bitmap(100000, 100000, 24, few), notValid},
+        {"TruncatedBitmapOf5000x5000", "cut.bmp", bitmap(5000, 5000, 24, few), notValid},
+        {"TruncatedTopDownBitmapOf5000x5000", "top.bmp", bitmap(5000, -5000, 32, few), notValid},
+        {"TruncatedColourMaskBitmapOf8000x8000", "masks.bmp",
+         bitmap(8000, 8000, 16,
+                littleEndian32(0xF800) + littleEndian32(0x07E0) + littleEndian32(0x001F) + few, 3),
+         notValid},
+        {"SizeTextOfTheLargestNumbers", "big(2147483647x2147483647).raw", few,
+         "Invalid image size 2147483647 x 2147483647"},
+        {"SizeTextWiderThanAnyPicture", "wide(67108864x1).raw", few,
+         "Invalid image size 67108864 x 1"},
+        {"SizeTextBeyondTheFile", "long(60000x60000).raw", few, "Read beyond end of file"},
+    };
+}
+
 void putEarlierOutputs(const Source& source) {
     for (const QString& output : source.outputs)
         testing_support::writeBytes(output, earlierOutput);

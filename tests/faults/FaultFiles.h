@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <ostream>
 #include <sys/types.h>
+#include <vector>
 
 namespace fault_support {
 
@@ -49,6 +51,21 @@ QByteArray littleEndian32(quint32 value);
 // A bitmap with a 40-byte information header; `pixels` follow the palette.
 QByteArray bitmap(qint32 width, qint32 height, int bitsPerPixel, const QByteArray& pixels,
                   quint32 compression = 0, const QByteArray& palette = {});
+
+// A file whose header or name claims a picture its bytes do not hold.
+struct HostileFile {
+    const char* name;
+    QString fileName;
+    QByteArray bytes;
+    // What the window's Add and pelmaro-convert report, without taking memory
+    // of the claimed size.
+    QString message;
+};
+
+void PrintTo(const HostileFile& hostile, std::ostream* out);
+
+// The one table of hostile files that both programs are run against.
+std::vector<HostileFile> hostileFiles();
 
 // The names in `folder`, hidden ones included, in name order.
 QStringList filesIn(const QString& folder);

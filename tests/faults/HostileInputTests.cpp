@@ -27,6 +27,9 @@ namespace {
 
 const QString noError = QStringLiteral("<no error>");
 const QString notValid = QStringLiteral("Bitmap image is not valid");
+// What Convert reports for an entry whose picture did not load.
+const QString unloadedPicture =
+    QStringLiteral("Cannot convert \"%1\": its picture could not be loaded");
 
 // Palette entry i is the grey (i, i, i): index 0 is black.
 QByteArray greyPalette() {
@@ -52,25 +55,13 @@ long peakResidentKiB() {
 
 // --- The window --------------------------------------------------------------
 
-struct WindowCase {
-    const char* name;
-    Kind kind;
-    QString fileName;
-    QByteArray bytes;
-    QString addMessage;
-    QString convertMessage; // "%1" is the source's path
-};
-
-void PrintTo(const WindowCase& hostile, std::ostream* out) {
-    *out << hostile.name;
-}
-
-class HostileWindowTest : public FormTest, public ::testing::WithParamInterface<WindowCase> {};
+class HostileWindowTest : public FormTest,
+                          public ::testing::WithParamInterface<fault_support::HostileFile> {};
 
 // Memory is measured in a child of its own, whose peak is this case's alone.
 TEST_P(HostileWindowTest, ClearMessageWithMemoryBoundedByTheFile) {
     PELMARO_CONTINUE_IN_CHILD({.always = true});
-    const WindowCase& hostile = GetParam();
+    const fault_support::HostileFile& hostile = GetParam();
     showForm();
     const QString pics = folder.filePath(QStringLiteral("pics"));
     ASSERT_TRUE(QDir().mkdir(pics));
@@ -78,39 +69,23 @@ TEST_P(HostileWindowTest, ClearMessageWithMemoryBoundedByTheFile) {
     writeBytes(path, hostile.bytes);
     const long peakBefore = peakResidentKiB();
 
-    EXPECT_EQ(errorMessageOf([&] { addFiles({path}); }), hostile.addMessage);
+    EXPECT_EQ(errorMessageOf([&] { addFiles({path}); }), hostile.message);
     EXPECT_EQ(form->ValueListEditor1->entryCount(), 1);
     EXPECT_FALSE(form->Image1->hasPicture());
 
     dialogs.messages.clear();
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages.back().text,
-              pelmaro::errorBoxText(hostile.convertMessage.arg(path)));
+    EXPECT_EQ(dialogs.messages.back().text, pelmaro::errorBoxText(unloadedPicture.arg(path)));
     EXPECT_EQ(filesIn(pics), QStringList{hostile.fileName});
 
     const long grownMiB = (peakResidentKiB() - peakBefore) / 1024;
     EXPECT_LT(grownMiB, 64) << "the peak of resident memory grew by " << grownMiB << " MiB";
 }
 
-const QString unloadedPicture =
-    QStringLiteral("Cannot convert \"%1\": its picture could not be loaded");
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HostileWindowTest,
-    ::testing::Values(
-        WindowCase{"BitmapHeaderOf100000x100000", Kind::Bmp, "huge.bmp",
-                   bitmap(100000, 100000, 24, QByteArray(16, '\0')), notValid, unloadedPicture},
-        WindowCase{"TruncatedBitmapOf5000x5000", Kind::Bmp, "cut.bmp",
-                   bitmap(5000, 5000, 24, QByteArray(16, '\0')), notValid, unloadedPicture},
-        WindowCase{"SizeTextOfTheLargestNumbers", Kind::Raw, "big(2147483647x2147483647).raw",
-                   QByteArray(16, '\0'), "Invalid image size 2147483647 x 2147483647",
-                   unloadedPicture},
-        WindowCase{"SizeTextWiderThanAnyPicture", Kind::Raw, "wide(67108864x1).raw",
-                   QByteArray(16, '\0'), "Invalid image size 67108864 x 1", unloadedPicture},
-        WindowCase{"SizeTextBeyondTheFile", Kind::Raw, "long(60000x60000).raw",
-                   QByteArray(16, '\0'), "Read beyond end of file", unloadedPicture}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HostileWindowTest,
+                         ::testing::ValuesIn(fault_support::hostileFiles()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An OS/2 1.x bitmap keeps 16-bit sides in a 12-byte header; taken for the
 // 32-bit fields of the longer headers they made Convert claim terabytes.

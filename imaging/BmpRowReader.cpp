@@ -1,0 +1,243 @@
+#include "BmpRowReader.h"
+
+#include "Errors.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelmaro::bmp {
+
+namespace {
+
+// Qt's BMP reader refuses pictures of more pixels than this.
+constexpr std::uint64_t mostReaderPixels = std::uint64_t{16384} * 16384;
+constexpr QRgb paletteFallback = 0xFF000000u;
+
+// A colour channel as Qt's reader takes it: the mask moved down to its lowest
+// set bit, then multiplied by 256 / (its largest value + 1), so that five bits
+// widen by a plain shift (31 gives 248) and more than eight bits give only
+// their low byte.
+unsigned shiftOf(std::uint32_t mask) {
+    unsigned shift = 0;
+    while (mask != 0 && (mask & 1u) == 0) {
+        ++shift;
+        mask >>= 1;
+    }
+    return shift;
+}
+
+// Whether an RGB32 picture of this size is beyond the image readers'
+// allocation limit, which the QImage path would apply.
+bool beyondAllocationLimit(std::uint64_t width, std::uint64_t height) {
+    const int limitMiB = QImageReader::allocationLimit();
+    return limitMiB > 0 && width * height * 4 > std::uint64_t(limitMiB) * 1024 * 1024;
+}
+
+std::uint32_t littleEndian32(const std::uint8_t* at) {
+    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
+           std::uint32_t(at[3]) << 24;
+}
+
+} // namespace
+
+BmpRowReader::BmpRowReader(const QString& path) : path_(path) {
+    descriptor_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor_ < 0)
+        throwCannotOpenFile(path, errno);
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode))
+        return; // the QImage path reports it
+    const std::uint64_t fileLength = static_cast<std::uint64_t>(status.st_size);
+    std::array<std::uint8_t, longestHeaders> bytes{};
+    const std::size_t got =
+        static_cast<std::size_t>(std::min<std::uint64_t>(fileLength, bytes.size()));
+    readAt(0, bytes.data(), got);
+    const std::optional<BmpHeader> header = parseHeader(std::span(bytes.data(), got));
+    if (!header)
+        return;
+    if (rowsBeyondEnd(*header, fileLength))
+        throw Error(QStringLiteral("Bitmap image is not valid"));
+    decide(*header, fileLength);
+}
+
+BmpRowReader::~BmpRowReader() {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
+    const std::uint32_t bits = header.bitsPerPixel;
+    const bool knownHeader = header.headerLength == commonHeaderLength ||
+                             header.headerLength == 108 || header.headerLength == 124;
+    const bool plain = header.compression == 0 && (bits == 1 || bits == 4 || bits == 8 ||
+                                                   bits == 16 || bits == 24 || bits == 32);
+    const bool masked = header.compression == 3 && (bits == 16 || bits == 32);
+    if (!header.signature || !header.complete || !knownHeader || header.planes != 1 ||
+        !(plain || masked))
+        return;
+    if (header.width <= 0 || header.height == 0 || header.height <= INT_MIN ||
+        header.height > INT_MAX)
+        return;
+    const std::uint64_t width = static_cast<std::uint64_t>(header.width);
+    const std::uint64_t height = static_cast<std::uint64_t>(std::llabs(header.height));
+    if (width * height > mostReaderPixels || beyondAllocationLimit(width, height))
+        return;
+    // Pictures with an alpha channel load as ARGB32 first; QImage decides what
+    // is left of their colours.
+    const bool alpha = (masked && header.alphaMask != 0) ||
+                       (header.compression == 0 && bits == 32 && header.alphaMask == 0xFF000000u);
+    if (alpha)
+        return;
+
+    std::uint64_t tablesEnd = fileHeaderLength + header.headerLength;
+    if (masked && header.headerLength == commonHeaderLength)
+        tablesEnd += 12;
+    if (bits <= 8) {
+        const std::uint32_t colours = header.colorsUsed != 0 ? header.colorsUsed : 1u << bits;
+        // One-bit pictures with other than two colours take Qt's own rules.
+        if (colours > 256 || (bits == 1 && colours != 2))
+            return;
+        std::array<std::uint8_t, 256 * 4> entries{};
+        if (tablesEnd + 4 * colours > fileLength)
+            return;
+        readAt(tablesEnd, entries.data(), 4 * colours);
+        palette_.assign(256, paletteFallback);
+        for (std::uint32_t i = 0; i < colours; ++i)
+            palette_[i] = qRgb(entries[4 * i + 2], entries[4 * i + 1], entries[4 * i]);
+        tablesEnd += 4 * colours;
+    }
+    // An offset into the tables makes Qt read the rows right after them.
+    if (header.pixelOffset < tablesEnd)
+        return;
+
+    if (masked) {
+        const auto channel = [](std::uint32_t mask) {
+            const unsigned shift = shiftOf(mask);
+            return Channel{mask, shift, std::uint32_t(256 / ((std::uint64_t(mask) >> shift) + 1))};
+        };
+        // Qt refuses a mask of all 32 bits.
+        if (header.redMask == 0xFFFFFFFFu || header.greenMask == 0xFFFFFFFFu ||
+            header.blueMask == 0xFFFFFFFFu)
+            return;
+        red_ = channel(header.redMask);
+        green_ = channel(header.greenMask);
+        blue_ = channel(header.blueMask);
+    } else if (bits == 16) {
+        red_ = {0x7C00, 10, 8};
+        green_ = {0x03E0, 5, 8};
+        blue_ = {0x001F, 0, 8};
+    } else {
+        red_ = {0xFF0000, 16, 1};
+        green_ = {0x00FF00, 8, 1};
+        blue_ = {0x0000FF, 0, 1};
+    }
+    width_ = static_cast<int>(width);
+    height_ = static_cast<int>(height);
+    topDown_ = header.height < 0;
+    bitsPerPixel_ = bits;
+    pixelOffset_ = header.pixelOffset;
+    rowLength_ = header.rowLength();
+    decodes_ = true;
+}
+
+void BmpRowReader::readAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got =
+            ::pread(descriptor_, bytes + done, length - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throwInOutError(errno, path_);
+        }
+        if (got == 0) // the file shrank since it was opened
+            throw InOutError(InOutCode::ReadBeyondEnd);
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+void BmpRowReader::decodeRow(const std::uint8_t* stored, QRgb* row) const {
+    const int width = width_;
+    switch (bitsPerPixel_) {
+    case 1:
+        for (int x = 0; x < width; ++x)
+            row[x] = palette_[stored[x / 8] >> (7 - x % 8) & 1u];
+        break;
+    case 4:
+        for (int x = 0; x < width; ++x)
+            row[x] = palette_[x % 2 == 0 ? stored[x / 2] >> 4 : stored[x / 2] & 0x0Fu];
+        break;
+    case 8:
+        for (int x = 0; x < width; ++x)
+            row[x] = palette_[stored[x]];
+        break;
+    case 24: {
+        // Four bytes loaded a pixel, the fourth dropped; the last pixel of the
+        // row is read byte by byte, as nothing may follow it.
+        int x = 0;
+        for (; x + 1 < width; ++x)
+            row[x] = 0xFF000000u | (littleEndian32(stored + 3 * x) & 0x00FFFFFFu);
+        for (; x < width; ++x)
+            row[x] = qRgb(stored[3 * x + 2], stored[3 * x + 1], stored[3 * x]);
+        break;
+    }
+    default: {
+        const int bytes = static_cast<int>(bitsPerPixel_ / 8);
+        if (bitsPerPixel_ == 32 && red_.mask == 0xFF0000u && green_.mask == 0x00FF00u &&
+            blue_.mask == 0x0000FFu) {
+            for (int x = 0; x < width; ++x)
+                row[x] = 0xFF000000u | (littleEndian32(stored + 4 * x) & 0x00FFFFFFu);
+            break;
+        }
+        const auto value = [](std::uint32_t pixel, const Channel& channel) {
+            return ((pixel & channel.mask) >> channel.shift) * channel.scale & 0xFFu;
+        };
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* at = stored + bytes * x;
+            const std::uint32_t pixel =
+                bytes == 2 ? std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 : littleEndian32(at);
+            row[x] = qRgb(value(pixel, red_), value(pixel, green_), value(pixel, blue_));
+        }
+    }
+    }
+}
+
+void BmpRowReader::readRows(int first, int count, QRgb* rows) {
+    if (count <= 0)
+        return;
+    // The stored rows of the band lie together in the file, in one order or
+    // the other.
+    const std::uint64_t firstStored =
+        topDown_ ? std::uint64_t(first) : std::uint64_t(height_ - first - count);
+    thread_local std::vector<std::uint8_t> band;
+    band.resize(static_cast<std::size_t>(rowLength_) * count);
+    readAt(pixelOffset_ + firstStored * rowLength_, band.data(), band.size());
+    for (int k = 0; k < count; ++k) {
+        const int stored = topDown_ ? k : count - 1 - k;
+        decodeRow(band.data() + static_cast<std::size_t>(rowLength_) * stored,
+                  rows + static_cast<std::size_t>(width_) * k);
+    }
+}
+
+QImage BmpRowReader::picture() {
+    QImage image(width_, height_, QImage::Format_RGB32);
+    if (image.isNull())
+        throw Error(QStringLiteral("Bitmap image is not valid"));
+    // Bands of about a mebibyte of stored rows.
+    const int bandRows =
+        static_cast<int>(std::clamp<std::uint64_t>((1u << 20) / rowLength_, 1, height_));
+    for (int first = 0; first < height_; first += bandRows) {
+        const int count = std::min(bandRows, height_ - first);
+        readRows(first, count, reinterpret_cast<QRgb*>(image.scanLine(first)));
+    }
+    return image;
+}
+
+} // namespace pelmaro::bmp

@@ -1,0 +1,220 @@
+#include "RowCodec.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace pelmaro::raw {
+
+namespace {
+
+constexpr QRgb black = 0xFF000000u;
+constexpr QRgb white = 0xFFFFFFFFu;
+
+inline QRgb pixelOfWord(unsigned word) {
+    return black | (word & 0xF800u) << 8 | (word & 0x07E0u) << 5 | (word & 0x001Fu) << 3;
+}
+
+inline unsigned wordOfPixel(QRgb pixel) {
+    return (pixel >> 8 & 0xF800u) | (pixel >> 5 & 0x07E0u) | (pixel >> 3 & 0x001Fu);
+}
+
+inline bool isBlack(QRgb pixel) {
+    return (pixel & 0x00FFFFFFu) == 0;
+}
+
+bool maskBit(std::span<const std::uint8_t> mask, std::uint64_t index) {
+    const std::uint64_t byte = index / 8;
+    return byte < mask.size() && (mask[byte] >> (7 - index % 8) & 1u) != 0;
+}
+
+} // namespace
+
+// raw_codec_bench shows the baseline x86-64 build of these loops at 2.6 to 3.3
+// times the time of a plain copy of the picture, against a goal of 2: on
+// x86-64 Linux each entry point below is also built for AVX2, which halves the
+// instructions per pixel, and the loader picks the build the processor runs.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) // gcc and clang
+#define PELMARO_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define PELMARO_ROW_KERNEL
+#endif
+
+// One loop a direction; the byte order is a template argument so that each
+// order compiles to a loop of its own with fixed byte positions, which the
+// compiler turns into vector code.
+template <ByteOrder order>
+[[gnu::always_inline]] inline void decodeWords(const std::uint8_t* __restrict words,
+                                               QRgb* __restrict row, int width) {
+    constexpr int high = order == ByteOrder::BigEndian ? 0 : 1;
+    for (int x = 0; x < width; ++x) {
+        const unsigned word = unsigned(words[2 * x + high]) << 8 | words[2 * x + 1 - high];
+        row[x] = pixelOfWord(word);
+    }
+}
+
+template <ByteOrder order>
+[[gnu::always_inline]] inline void encodeWords(const QRgb* __restrict row,
+                                               std::uint8_t* __restrict words, int width) {
+    constexpr int high = order == ByteOrder::BigEndian ? 0 : 1;
+    for (int x = 0; x < width; ++x) {
+        const unsigned word = wordOfPixel(row[x]);
+        words[2 * x + high] = static_cast<std::uint8_t>(word >> 8);
+        words[2 * x + 1 - high] = static_cast<std::uint8_t>(word);
+    }
+}
+
+PELMARO_ROW_KERNEL void decodeWordRow(const std::uint8_t* words, QRgb* row, int width,
+                                      ByteOrder order) {
+    if (order == ByteOrder::BigEndian)
+        decodeWords<ByteOrder::BigEndian>(words, row, width);
+    else
+        decodeWords<ByteOrder::LittleEndian>(words, row, width);
+}
+
+PELMARO_ROW_KERNEL void encodeWordRow(const QRgb* row, std::uint8_t* words, int width,
+                                      ByteOrder order) {
+    if (order == ByteOrder::BigEndian)
+        encodeWords<ByteOrder::BigEndian>(row, words, width);
+    else
+        encodeWords<ByteOrder::LittleEndian>(row, words, width);
+}
+
+PELMARO_ROW_KERNEL void decodeMaskRow(std::span<const std::uint8_t> mask, std::uint64_t firstBit,
+                                      QRgb* row, int width) {
+    // The bytes the row covers in full take one test per pixel on a byte
+    // loaded once; the bits at either end and beyond the plane go one by one.
+    int x = 0;
+    for (; x < width && (firstBit + x) % 8 != 0; ++x)
+        row[x] = maskBit(mask, firstBit + x) ? black : white;
+    const std::uint64_t byte = (firstBit + x) / 8;
+    const std::uint64_t present = byte < mask.size() ? mask.size() - byte : 0;
+    const std::uint64_t wholeBytes = std::min<std::uint64_t>((width - x) / 8, present);
+    for (std::uint64_t i = 0; i < wholeBytes; ++i, x += 8) {
+        const unsigned bits = mask[byte + i];
+        for (int k = 0; k < 8; ++k)
+            row[x + k] = white ^ ((0u - (bits >> (7 - k) & 1u)) & 0x00FFFFFFu);
+    }
+    for (; x < width; ++x)
+        row[x] = maskBit(mask, firstBit + x) ? black : white;
+}
+
+PELMARO_ROW_KERNEL void encodeMaskRow(const QRgb* row, std::uint64_t firstBit, std::uint8_t* mask,
+                                      int width) {
+    int x = 0;
+    for (; x < width && (firstBit + x) % 8 != 0; ++x)
+        if (isBlack(row[x]))
+            mask[(firstBit + x) / 8] |= static_cast<std::uint8_t>(0x80u >> ((firstBit + x) % 8));
+    // Whole bytes: a flag byte a pixel (a loop the compiler vectorises), then
+    // eight flags at a time packed into one byte by a multiplication that
+    // moves the flag of byte k to bit 7 - k.
+    std::uint8_t* bytes = mask + (firstBit + x) / 8;
+    constexpr int chunk = 256;
+    std::uint8_t flags[chunk];
+    while (width - x >= 8) {
+        const int count = std::min(chunk, (width - x) / 8 * 8);
+        for (int k = 0; k < count; ++k)
+            flags[k] = static_cast<std::uint8_t>(isBlack(row[x + k]));
+        for (int k = 0; k < count; k += 8) {
+            unsigned bits = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                std::uint64_t eight;
+                std::memcpy(&eight, flags + k, 8);
+                bits = static_cast<unsigned>(eight * 0x8040201008040201u >> 56);
+            } else {
+                for (int j = 0; j < 8; ++j)
+                    bits |= unsigned(flags[k + j]) << (7 - j);
+            }
+            *bytes++ |= static_cast<std::uint8_t>(bits);
+        }
+        x += count;
+    }
+    for (; x < width; ++x)
+        if (isBlack(row[x]))
+            mask[(firstBit + x) / 8] |= static_cast<std::uint8_t>(0x80u >> ((firstBit + x) % 8));
+}
+
+} // namespace pelmaro::raw
+
+namespace pelmaro {
+
+namespace {
+
+constexpr QRgb outside = 0xFFFFFFFFu;
+
+// The picture as 32-bit pixels whose low 24 bits are the colour. ARGB32 pixels
+// qualify as they are: turning them into RGB32 only drops the alpha channel.
+QImage asRgb32(const QImage& picture) {
+    const QImage::Format format = picture.format();
+    if (picture.isNull() || format == QImage::Format_RGB32 || format == QImage::Format_ARGB32)
+        return picture;
+    QImage converted = picture.convertToFormat(QImage::Format_RGB32);
+    if (converted.isNull())
+        throw std::bad_alloc();
+    return converted;
+}
+
+} // namespace
+
+RowSource pictureRows(const QImage& picture, int width) {
+    return [source = asRgb32(picture), width](int first, int count, QRgb* rows) {
+        const int covered = std::clamp(source.width(), 0, width);
+        for (int k = 0; k < count; ++k) {
+            QRgb* row = rows + static_cast<std::size_t>(k) * width;
+            const int y = first + k;
+            int x = 0;
+            if (y < source.height()) {
+                std::memcpy(row, source.constScanLine(y), sizeof(QRgb) * covered);
+                x = covered;
+            }
+            std::fill(row + x, row + width, outside);
+        }
+    };
+}
+
+RowSource rowsWithin(int sourceWidth, int sourceHeight, RowSource source, int width) {
+    return [=, source = std::move(source)](int first, int count, QRgb* rows) {
+        const int inside = std::clamp(sourceHeight - first, 0, count);
+        if (sourceWidth == width) {
+            if (inside > 0)
+                source(first, inside, rows);
+        } else if (inside > 0) {
+            thread_local std::vector<QRgb> scratch;
+            scratch.resize(static_cast<std::size_t>(sourceWidth) * inside);
+            source(first, inside, scratch.data());
+            const int covered = std::min(sourceWidth, width);
+            for (int k = 0; k < inside; ++k) {
+                QRgb* row = rows + static_cast<std::size_t>(k) * width;
+                std::copy_n(scratch.data() + static_cast<std::size_t>(k) * sourceWidth, covered,
+                            row);
+                std::fill(row + covered, row + width, outside);
+            }
+        }
+        std::fill(rows + static_cast<std::size_t>(inside) * width,
+                  rows + static_cast<std::size_t>(count) * width, outside);
+    };
+}
+
+} // namespace pelmaro
+
+namespace pelmaro::bmp {
+
+void encodeBgrRow(const QRgb* __restrict row, std::uint8_t* __restrict bgr, int width) {
+    int x = 0;
+    // On a little-endian machine a pixel's four bytes in memory are blue,
+    // green, red, alpha: each is stored whole, its alpha byte overwritten by
+    // the next pixel. The last pixel goes byte by byte, as nothing may follow.
+    if constexpr (std::endian::native == std::endian::little)
+        for (; x + 1 < width; ++x)
+            std::memcpy(bgr + 3 * x, row + x, sizeof(QRgb));
+    for (; x < width; ++x) {
+        const QRgb pixel = row[x];
+        bgr[3 * x] = static_cast<std::uint8_t>(pixel);
+        bgr[3 * x + 1] = static_cast<std::uint8_t>(pixel >> 8);
+        bgr[3 * x + 2] = static_cast<std::uint8_t>(pixel >> 16);
+    }
+}
+
+} // namespace pelmaro::bmp

@@ -1,0 +1,69 @@
+// The one row codec of the program: rows of 32-bit pixels (Qt's 0xAARRGGBB, as
+// in a Format_RGB32 scanline) to and from the rows of a RAW file's two planes
+// and of a 24-bit BMP file. Every conversion, in the window and on the command
+// line, goes through these loops.
+//
+// Pixel words: 16 bits, red in bits 15-11, green in 10-5, blue in 4-0, stored
+// most significant byte first (BigEndian) or least significant first
+// (LittleEndian). A channel widens by a plain shift: 0xF800 gives red 248.
+// A pixel narrows by dropping the low bits of each channel; its alpha bits are
+// ignored. Decoded pixels are opaque.
+//
+// Mask bits: pixel i of a picture (i = y * width + x) is bit 7 - (i mod 8) of
+// byte i div 8, so the first pixel of each byte is its 0x80 bit. A set bit is a
+// black pixel (0xFF000000), a clear one a white pixel (0xFFFFFFFF); only an
+// exactly black pixel (low 24 bits zero) gives a set bit.
+//
+// BMP rows: three bytes a pixel, blue, green, red.
+#pragma once
+
+#include <QImage>
+#include <QRgb>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace pelmaro::raw {
+
+enum class ByteOrder { BigEndian, LittleEndian };
+
+// `width` pixels from 2 * width bytes of pixel words.
+void decodeWordRow(const std::uint8_t* words, QRgb* row, int width, ByteOrder order);
+// 2 * width bytes of pixel words from `width` pixels.
+void encodeWordRow(const QRgb* row, std::uint8_t* words, int width, ByteOrder order);
+
+// `width` black or white pixels from the mask bits firstBit, firstBit + 1, ...;
+// bits beyond the end of `mask` read as clear.
+void decodeMaskRow(std::span<const std::uint8_t> mask, std::uint64_t firstBit, QRgb* row,
+                   int width);
+// Sets mask bits firstBit, firstBit + 1, ... for the row's black pixels; the
+// bits of the other pixels are left as they are (a plane starts out clear).
+void encodeMaskRow(const QRgb* row, std::uint64_t firstBit, std::uint8_t* mask, int width);
+
+} // namespace pelmaro::raw
+
+namespace pelmaro {
+
+// Fills `rows` with rows [first, first + count) of a picture, from the top
+// down, each `width` pixels long and right after the one before; `width` is
+// the width of the picture being written.
+using RowSource = std::function<void(int first, int count, QRgb* rows)>;
+
+// The rows of `picture` (any format) as rows `width` pixels long: positions the
+// picture does not cover read as 0xFFFFFFFF. The picture is shared, not copied,
+// unless its format has to be converted.
+RowSource pictureRows(const QImage& picture, int width);
+
+// The rows of a source of sourceWidth x sourceHeight pixels as rows `width`
+// pixels long: positions it does not cover read as 0xFFFFFFFF.
+RowSource rowsWithin(int sourceWidth, int sourceHeight, RowSource source, int width);
+
+} // namespace pelmaro
+
+namespace pelmaro::bmp {
+
+// 3 * width bytes of blue, green, red from `width` pixels.
+void encodeBgrRow(const QRgb* row, std::uint8_t* bgr, int width);
+
+} // namespace pelmaro::bmp

@@ -39,6 +39,7 @@ std::vector<QString> collisions(const QStringList& files, const ConvertOptions& 
     for (qsizetype i = 0; i < files.size(); ++i)
         inputs.insert(absolutePathOf(files[i]), i);
     QHash<QString, qsizetype> outputs;
+    QHash<QString, qsizetype> identifiers; // of C headers, which one firmware may include together
     std::vector<QString> refusals(static_cast<std::size_t>(files.size()));
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString output = outputPathOf(files[i], options);
@@ -54,6 +55,15 @@ std::vector<QString> collisions(const QStringList& files, const ConvertOptions& 
                               .arg(output, files[*earlier]);
         else
             outputs.insert(key, i);
+        if (!refusals[i].isEmpty() || options.format != PictureFormat::C)
+            continue;
+        const QString identifier = cIdentifierOf(files[i], options);
+        const auto taken = identifiers.constFind(identifier);
+        if (taken != identifiers.cend())
+            refusals[i] = QStringLiteral("would reuse the identifier \"%1\" of \"%2\"")
+                              .arg(identifier, files[*taken]);
+        else
+            identifiers.insert(identifier, i);
     }
     return refusals;
 }

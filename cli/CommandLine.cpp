@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "CSourceWriter.h"
 #include "Errors.h"
 
 #include <QCommandLineParser>
@@ -42,8 +43,12 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     const QCommandLineOption size({"s", "size"}, {}, "WxH");
     const QCommandLineOption outputFolder({"o", "output-dir"}, {}, "dir");
-    const QCommandLineOption format({"f", "format"}, {}, "bmp|png");
+    const QCommandLineOption format({"f", "format"}, {}, "bmp|png|c");
     const QCommandLineOption byteOrder({"b", "byte-order"}, {}, "big|little");
+    const QCommandLineOption pixelFormat(QStringLiteral("pixel-format"), {}, "rgb565|bgr565");
+    const QCommandLineOption dither(QStringLiteral("dither"));
+    const QCommandLineOption name(QStringLiteral("name"), {}, "id");
+    const QCommandLineOption section(QStringLiteral("section"), {}, "name");
     const QCommandLineOption noMask(QStringLiteral("no-mask"));
     const QCommandLineOption jobs({"j", "jobs"}, {}, "n");
     const QCommandLineOption quiet(QStringList{"q", "quiet"});
@@ -51,7 +56,8 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"v", "version"});
     parser.addOptions(
-        {size, outputFolder, format, byteOrder, noMask, jobs, quiet, verbose, help, version});
+        {size, outputFolder, format, byteOrder, pixelFormat, dither, name, section, noMask, jobs,
+         quiet, verbose, help, version});
     parser.addPositionalArgument("FILE", {}, "FILE...");
 
     CommandLine result;
@@ -86,9 +92,11 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
     const QString formatName = parser.value(format).toLower();
     if (formatName == u"png")
         options.format = PictureFormat::Png;
+    else if (formatName == u"c")
+        options.format = PictureFormat::C;
     else if (parser.isSet(format) && formatName != u"bmp")
         return refuse(
-            QStringLiteral("bad --format \"%1\": give bmp or png").arg(parser.value(format)));
+            QStringLiteral("bad --format \"%1\": give bmp, png or c").arg(parser.value(format)));
 
     const QString orderName = parser.value(byteOrder).toLower();
     if (orderName == u"little")
@@ -96,6 +104,33 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
     else if (parser.isSet(byteOrder) && orderName != u"big")
         return refuse(QStringLiteral("bad --byte-order \"%1\": give big or little")
                           .arg(parser.value(byteOrder)));
+
+    const QString layoutName = parser.value(pixelFormat).toLower();
+    if (layoutName == u"bgr565")
+        options.pixelLayout = raw::PixelLayout::Bgr565;
+    else if (parser.isSet(pixelFormat) && layoutName != u"rgb565")
+        return refuse(QStringLiteral("bad --pixel-format \"%1\": give rgb565 or bgr565")
+                          .arg(parser.value(pixelFormat)));
+    options.dither = parser.isSet(dither);
+
+    if (parser.isSet(name)) {
+        options.cName = parser.value(name);
+        if (options.format != PictureFormat::C)
+            return refuse(QStringLiteral("bad --name: it goes with --format c"));
+        if (!raw::isCIdentifier(options.cName))
+            return refuse(QStringLiteral("bad --name \"%1\": give a C identifier (a letter or "
+                                         "\"_\", then letters, digits and \"_\")")
+                              .arg(options.cName));
+    }
+    if (parser.isSet(section)) {
+        options.section = parser.value(section);
+        if (options.format != PictureFormat::C)
+            return refuse(QStringLiteral("bad --section: it goes with --format c"));
+        if (!raw::isSectionName(options.section))
+            return refuse(QStringLiteral("bad --section \"%1\": give letters, digits and "
+                                         "\"_\", \".\", \"$\" or \"-\"")
+                              .arg(options.section));
+    }
 
     options.jobs = std::max(processors, 1);
     if (parser.isSet(jobs)) {
@@ -112,6 +147,9 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
     result.files = parser.positionalArguments();
     if (result.files.isEmpty())
         return refuse(QStringLiteral("no FILE given"));
+    if (parser.isSet(name) && result.files.size() > 1)
+        return refuse(QStringLiteral("bad --name: it names a single FILE, %1 given")
+                          .arg(result.files.size()));
     result.action = CommandLine::Action::Convert;
     return result;
 }
@@ -128,8 +166,21 @@ QString helpText() {
         "  when present, else the mask plane is all 0xFF bytes.\n"
         "  -s, --size <WxH>            size of RAW inputs; default: the (WxH) group in the name\n"
         "  -o, --output-dir <dir>      write there instead of beside each source\n"
-        "  -f, --format <bmp|png>      picture format written for RAW inputs (default bmp)\n"
+        "  With --format c every input becomes <name less its extension> + \".h\" instead: a C\n"
+        "  header holding exactly the bytes of its RAW file, as the arrays <id>_pixels and\n"
+        "  <id>_mask (none without a mask plane) and the macros <ID>_WIDTH and <ID>_HEIGHT;\n"
+        "  <id> is the name less its extension, each character outside A-Z a-z 0-9 _ as \"_\",\n"
+        "  with \"_\" before a leading digit.\n"
+        "  -f, --format <bmp|png|c>    picture format written for RAW inputs (default bmp);\n"
+        "                              c: a C header for every input\n"
         "  -b, --byte-order <big|little>  byte order of RAW pixel words (default big)\n"
+        "      --pixel-format <rgb565|bgr565>  red (rgb565, the default) or blue in the high\n"
+        "                              5 bits of RAW pixel words, both ways\n"
+        "      --dither                pictures to RAW or C: Floyd-Steinberg error diffusion\n"
+        "                              instead of dropping the low bits (masks never dithered)\n"
+        "      --name <id>             --format c, one FILE: the identifier of its arrays\n"
+        "      --section <name>        --format c: put both arrays in that linker section,\n"
+        "                              aligned to 4 bytes\n"
         "      --no-mask               RAW inputs: write no mask file; pictures: all-0xFF mask "
         "plane\n"
         "  -j, --jobs <n>              conversions in parallel (default: number of processors)\n"
@@ -142,7 +193,12 @@ QString helpText() {
         "Examples:\n"
         "  pelmaro-convert -o build/lcd logo.png menu.bmp   two pictures, with their mask files,\n"
         "                                                   to build/lcd/logo.RAW and menu.RAW\n"
-        "  pelmaro-convert -s 176x220 -f png dump.raw       dump.PNG (and dump_mask.PNG)\n");
+        "  pelmaro-convert -s 176x220 -f png dump.raw       dump.PNG (and dump_mask.PNG)\n"
+        "  pelmaro-convert -f c -o build/assets art/logo.png   build/assets/logo.h\n"
+        "  pelmaro-convert -f c --name splash --section .assets art/boot.png   boot.h with\n"
+        "                                                   splash_pixels and splash_mask\n"
+        "  pelmaro-convert --dither sunset.png              sunset.RAW without banding\n"
+        "  pelmaro-convert --pixel-format bgr565 -b little logo.png   for a blue-first panel\n");
 }
 
 QString versionText() {

@@ -10,7 +10,8 @@
 
 namespace pelmaro::cli {
 
-enum class PictureFormat { Bmp, Png };
+// C: every input becomes a C header holding its RAW file's bytes.
+enum class PictureFormat { Bmp, Png, C };
 
 struct ConvertOptions {
     // The size of every RAW input; without it each RAW input's name gives its own.
@@ -19,6 +20,13 @@ struct ConvertOptions {
     QString outputFolder;
     PictureFormat format = PictureFormat::Bmp;
     raw::ByteOrder byteOrder = raw::ByteOrder::BigEndian;
+    raw::PixelLayout pixelLayout = raw::PixelLayout::Rgb565;
+    // Pictures into RAW files and C headers: error diffusion into 5-6-5 colours.
+    bool dither = false;
+    // --format c: the identifier of the single input (empty: from its name),
+    // and the linker section of the arrays (empty: none).
+    QString cName;
+    QString section;
     // RAW inputs write no mask picture; picture inputs ignore their mask files.
     bool noMask = false;
     int jobs = 1;

@@ -2,6 +2,7 @@
 
 #include "BmpRowReader.h"
 #include "BmpWriter.h"
+#include "CSourceWriter.h"
 #include "CompanionFile.h"
 #include "Errors.h"
 #include "Files.h"
@@ -12,6 +13,7 @@
 #include "RawWriter.h"
 #include "SizeProbe.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,7 +54,7 @@ void convertRawFileToBmp(const QString& path, ImageSize size, const ConvertOptio
     raw::RawFileReader reader(path, size.width, size.height);
     const QString picturePath = outputPathOf(path, options);
     bmp::writeBmpFile(picturePath, size.width, size.height, [&](int first, int count, QRgb* rows) {
-        reader.readPixelRows(first, count, rows, options.byteOrder);
+        reader.readPixelRows(first, count, rows, options.byteOrder, options.pixelLayout);
     });
     written.append(picturePath);
     if (!reader.hasMask() || options.noMask)
@@ -72,7 +74,8 @@ void convertRawFileToPng(const QString& path, ImageSize size, const ConvertOptio
     const raw::RawPlanes planes = raw::readRawFile(path, size.width, size.height);
     const QString picturePath = outputPathOf(path, options);
     QImage picture;
-    raw::decodePixelPlane(planes.pixels, size.width, size.height, picture, options.byteOrder);
+    raw::decodePixelPlane(planes.pixels, size.width, size.height, picture, options.byteOrder,
+                          options.pixelLayout);
     writePng(picturePath, picture, written);
     if (planes.hasMask() && !options.noMask) {
         QImage mask;
@@ -81,9 +84,49 @@ void convertRawFileToPng(const QString& path, ImageSize size, const ConvertOptio
     }
 }
 
+raw::CSourceLayout headerLayout(const QString& path, int width, int height, bool maskPlane,
+                               const ConvertOptions& options) {
+    return {.identifier = cIdentifierOf(path, options),
+            .sourceName = nameWithoutFolder(path),
+            .width = width,
+            .height = height,
+            .order = options.byteOrder,
+            .layout = options.pixelLayout,
+            .maskPlane = maskPlane,
+            .section = options.section,
+            .generator = QStringLiteral("pelmaro-convert " PELMARO_VERSION)};
+}
+
+// The file's bytes as they are: the pixel plane a band at a time, then the
+// mask plane as a written RAW file holds it (ceil(N / 8) bytes; those a short
+// plane lacks read as clear bits, so they are 0).
+void convertRawFileToC(const QString& path, ImageSize size, const ConvertOptions& options,
+                       QStringList& written) {
+    raw::RawFileReader reader(path, size.width, size.height);
+    const bool maskPlane = reader.hasMask() && !options.noMask;
+    const QString headerPath = outputPathOf(path, options);
+    raw::CSourceWriter header(headerPath,
+                              headerLayout(path, size.width, size.height, maskPlane, options));
+    const std::size_t rowBytes = 2 * static_cast<std::size_t>(size.width);
+    const int bandRows = static_cast<int>(
+        std::clamp<std::size_t>((std::size_t{1} << 20) / rowBytes, 1, std::size_t(size.height)));
+    std::vector<std::uint8_t> band(rowBytes * static_cast<std::size_t>(bandRows));
+    for (int first = 0; first < size.height; first += bandRows)
+        header.write(reader.readRows(first, std::min(bandRows, size.height - first), band));
+    if (maskPlane) {
+        std::vector<std::uint8_t> mask = reader.readMask();
+        mask.resize(raw::maskPlaneLength(size.width, size.height), 0);
+        header.write(mask);
+    }
+    header.commit();
+    written.append(headerPath);
+}
+
 void convertRawFile(const QString& path, const ConvertOptions& options, QStringList& written) {
     const ImageSize size = rawInputSize(path, options);
-    if (options.format == PictureFormat::Bmp)
+    if (options.format == PictureFormat::C)
+        convertRawFileToC(path, size, options, written);
+    else if (options.format == PictureFormat::Bmp)
         convertRawFileToBmp(path, size, options, written);
     else
         convertRawFileToPng(path, size, options, written);
@@ -141,11 +184,25 @@ void convertPictureFile(const QString& path, const ConvertOptions& options, QStr
         if (!maskFile.isEmpty())
             mask.emplace(maskFile);
     }
-    const QString rawPath = outputPathOf(path, options);
+    const QString outputPath = outputPathOf(path, options);
     const RowSource maskRows = mask ? mask->rows(width) : RowSource();
-    raw::writeRawFile(rawPath, width, height, picture.rows(width), mask ? &maskRows : nullptr,
-                      options.byteOrder);
-    written.append(rawPath);
+    const bool header = options.format == PictureFormat::C;
+    // A header without --no-mask holds the RAW file's mask plane; with it, none.
+    const raw::RawEncoding encoding{.order = options.byteOrder,
+                                    .layout = options.pixelLayout,
+                                    .dither = options.dither,
+                                    .maskPlane = !(header && options.noMask)};
+    if (header) {
+        raw::CSourceWriter writer(outputPath,
+                                  headerLayout(path, width, height, encoding.maskPlane, options));
+        raw::writeRaw(width, height, picture.rows(width), mask ? &maskRows : nullptr, encoding,
+                      writer.sink());
+        writer.commit();
+    } else {
+        raw::writeRawFile(outputPath, width, height, picture.rows(width),
+                          mask ? &maskRows : nullptr, encoding);
+    }
+    written.append(outputPath);
 }
 
 } // namespace
@@ -154,7 +211,13 @@ bool isRawInput(const QString& path) {
     return upperCaseAsciiLetters(extensionOf(nameWithoutFolder(path))) == u".RAW";
 }
 
+QString cIdentifierOf(const QString& path, const ConvertOptions& options) {
+    return options.cName.isEmpty() ? raw::cIdentifierOf(path) : options.cName;
+}
+
 QString outputPathOf(const QString& source, const ConvertOptions& options) {
+    if (options.format == PictureFormat::C)
+        return headerOutputPathOf(source, options.outputFolder);
     QString extension = QStringLiteral("RAW");
     if (isRawInput(source))
         extension =

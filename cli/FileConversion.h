@@ -17,8 +17,13 @@ bool isRawInput(const QString& path);
 
 // The output of an input (OutputNames.h): in the source's folder or the output
 // folder, "BMP" or "PNG" for a RAW input, "RAW" for a picture. The source's
-// dot stays: logo.raw gives logo.BMP, pic.png gives pic.RAW.
+// dot stays: logo.raw gives logo.BMP, pic.png gives pic.RAW. With --format c,
+// the name less its extension and ".h" for every input: logo.png gives logo.h.
 QString outputPathOf(const QString& source, const ConvertOptions& options);
+
+// The C identifier of an input's header: --name, else made from its file name
+// (CSourceWriter.h).
+QString cIdentifierOf(const QString& path, const ConvertOptions& options);
 
 // The size of a RAW input: --size, else the "(WxH)" group of its name read as
 // the window reads it; raises "size unknown: ..." when neither gives two

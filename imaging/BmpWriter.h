@@ -27,7 +27,7 @@ namespace pelmaro::bmp {
 inline constexpr int dotsPerMeter = 3780;
 
 // Receives the file in pieces of at most about a mebibyte, in order.
-using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
+using ByteSink = pelmaro::ByteSink;
 
 // The length of the 24-bit BMP file of a width x height picture. Raises
 // "Invalid image size ..." for a size the RAW format refuses and "Picture too

@@ -26,6 +26,17 @@ QString outputPathOf(const QString& source, const QString& extension, const QStr
     return folder + shortened(nameOf(source), 3) + extension;
 }
 
+QString headerOutputPathOf(const QString& source, const QString& outputFolder) {
+    QString folder = folderOf(source);
+    if (!outputFolder.isEmpty())
+        folder = outputFolder.endsWith(u'/') ? outputFolder : outputFolder + u'/';
+    QString name = nameOf(source);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    return folder + name + QStringLiteral(".h");
+}
+
 QString maskOutputPathOf(const QString& picturePath) {
     const QString name = nameOf(picturePath);
     return folderOf(picturePath) + shortened(name, 4) + QStringLiteral("_mask.") + name.right(3);

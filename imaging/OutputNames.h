@@ -14,6 +14,11 @@ namespace pelmaro {
 QString outputPathOf(const QString& source, const QString& extension,
                      const QString& outputFolder = QString());
 
+// The C header of `source`: the folder as for outputPathOf, then the file name
+// less its extension (the last "." of the name on), then ".h": logo.png gives
+// logo.h, logo(176x220).raw gives logo(176x220).h.
+QString headerOutputPathOf(const QString& source, const QString& outputFolder = QString());
+
 // The mask picture written beside the picture `picturePath`: in its folder,
 // its file name less four characters, then "_mask." and the name's last three
 // characters (logo.BMP gives logo_mask.BMP; BMP gives _mask.BMP).

@@ -65,7 +65,8 @@ std::span<const std::uint8_t> RawFileReader::readRows(int firstRow, int rowCount
     return band;
 }
 
-void RawFileReader::readPixelRows(int firstRow, int rowCount, QRgb* rows, ByteOrder order) {
+void RawFileReader::readPixelRows(int firstRow, int rowCount, QRgb* rows, ByteOrder order,
+                                  PixelLayout layout) {
     const std::size_t rowBytes = 2 * static_cast<std::size_t>(width_);
     // Kept from one file to the next on each thread, as the writers' bands are.
     thread_local std::vector<std::uint8_t> band;
@@ -73,7 +74,7 @@ void RawFileReader::readPixelRows(int firstRow, int rowCount, QRgb* rows, ByteOr
     readRows(firstRow, rowCount, band);
     for (int k = 0; k < rowCount; ++k)
         decodeWordRow(band.data() + k * rowBytes, rows + static_cast<std::size_t>(k) * width_,
-                      width_, order);
+                      width_, order, layout);
 }
 
 std::vector<std::uint8_t> RawFileReader::readMask() {

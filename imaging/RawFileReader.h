@@ -35,7 +35,8 @@ public:
 
     // Rows [firstRow, firstRow + rowCount) of the picture, decoded into
     // `rows` (a RowSource).
-    void readPixelRows(int firstRow, int rowCount, QRgb* rows, ByteOrder order);
+    void readPixelRows(int firstRow, int rowCount, QRgb* rows, ByteOrder order,
+                       PixelLayout layout = PixelLayout::Rgb565);
 
     // The mask bytes: at most ceil(N / 8), fewer when the file ends first;
     // none without a mask plane.

@@ -105,14 +105,14 @@ std::size_t maskPlaneLength(int width, int height) {
 }
 
 void decodePixelPlane(std::span<const std::uint8_t> plane, int width, int height, QImage& image,
-                      ByteOrder order) {
+                      ByteOrder order, PixelLayout layout) {
     if (plane.size() < pixelPlaneLength(width, height))
         throw InOutError(InOutCode::ReadBeyondEnd);
     prepareImage(image, width, height);
     const std::size_t rowBytes = 2 * static_cast<std::size_t>(width);
     for (int y = 0; y < height; ++y)
         decodeWordRow(plane.data() + y * rowBytes, reinterpret_cast<QRgb*>(image.scanLine(y)),
-                      width, order);
+                      width, order, layout);
 }
 
 void decodeMaskPlane(std::span<const std::uint8_t> mask, int width, int height, QImage& image) {

@@ -67,7 +67,8 @@ std::size_t maskPlaneLength(int width, int height);
 // image becomes a width x height Format_RGB32 picture first if it is not one.
 // A shorter plane raises "Read beyond end of file".
 void decodePixelPlane(std::span<const std::uint8_t> plane, int width, int height, QImage& image,
-                      ByteOrder order = ByteOrder::BigEndian);
+                      ByteOrder order = ByteOrder::BigEndian,
+                      PixelLayout layout = PixelLayout::Rgb565);
 
 // Sets every pixel of `image` black or white from a mask plane of any length:
 // bits it does not reach are white, bytes beyond ceil(N / 8) are ignored.

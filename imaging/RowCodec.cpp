@@ -13,12 +13,20 @@ namespace {
 constexpr QRgb black = 0xFF000000u;
 constexpr QRgb white = 0xFFFFFFFFu;
 
+template <PixelLayout layout>
 inline QRgb pixelOfWord(unsigned word) {
-    return black | (word & 0xF800u) << 8 | (word & 0x07E0u) << 5 | (word & 0x001Fu) << 3;
+    if constexpr (layout == PixelLayout::Rgb565)
+        return black | (word & 0xF800u) << 8 | (word & 0x07E0u) << 5 | (word & 0x001Fu) << 3;
+    else
+        return black | (word & 0x001Fu) << 19 | (word & 0x07E0u) << 5 | (word & 0xF800u) >> 8;
 }
 
+template <PixelLayout layout>
 inline unsigned wordOfPixel(QRgb pixel) {
-    return (pixel >> 8 & 0xF800u) | (pixel >> 5 & 0x07E0u) | (pixel >> 3 & 0x001Fu);
+    if constexpr (layout == PixelLayout::Rgb565)
+        return (pixel >> 8 & 0xF800u) | (pixel >> 5 & 0x07E0u) | (pixel >> 3 & 0x001Fu);
+    else
+        return (pixel >> 19 & 0x001Fu) | (pixel >> 5 & 0x07E0u) | (pixel << 8 & 0xF800u);
 }
 
 inline bool isBlack(QRgb pixel) {
@@ -42,44 +50,62 @@ bool maskBit(std::span<const std::uint8_t> mask, std::uint64_t index) {
 #define PELMARO_ROW_KERNEL
 #endif
 
-// One loop a direction; the byte order is a template argument so that each
-// order compiles to a loop of its own with fixed byte positions, which the
-// compiler turns into vector code.
-template <ByteOrder order>
+// One loop a direction; the byte order and the pixel layout are template
+// arguments so that each pair compiles to a loop of its own with fixed byte
+// positions and shifts, which the compiler turns into vector code.
+template <ByteOrder order, PixelLayout layout>
 [[gnu::always_inline]] inline void decodeWords(const std::uint8_t* __restrict words,
                                                QRgb* __restrict row, int width) {
     constexpr int high = order == ByteOrder::BigEndian ? 0 : 1;
     for (int x = 0; x < width; ++x) {
         const unsigned word = unsigned(words[2 * x + high]) << 8 | words[2 * x + 1 - high];
-        row[x] = pixelOfWord(word);
+        row[x] = pixelOfWord<layout>(word);
     }
 }
 
-template <ByteOrder order>
+template <ByteOrder order, PixelLayout layout>
 [[gnu::always_inline]] inline void encodeWords(const QRgb* __restrict row,
                                                std::uint8_t* __restrict words, int width) {
     constexpr int high = order == ByteOrder::BigEndian ? 0 : 1;
     for (int x = 0; x < width; ++x) {
-        const unsigned word = wordOfPixel(row[x]);
+        const unsigned word = wordOfPixel<layout>(row[x]);
         words[2 * x + high] = static_cast<std::uint8_t>(word >> 8);
         words[2 * x + 1 - high] = static_cast<std::uint8_t>(word);
     }
 }
 
 PELMARO_ROW_KERNEL void decodeWordRow(const std::uint8_t* words, QRgb* row, int width,
-                                      ByteOrder order) {
-    if (order == ByteOrder::BigEndian)
-        decodeWords<ByteOrder::BigEndian>(words, row, width);
-    else
-        decodeWords<ByteOrder::LittleEndian>(words, row, width);
+                                      ByteOrder order, PixelLayout layout) {
+    using enum ByteOrder;
+    using enum PixelLayout;
+    if (layout == Rgb565) {
+        if (order == BigEndian)
+            decodeWords<BigEndian, Rgb565>(words, row, width);
+        else
+            decodeWords<LittleEndian, Rgb565>(words, row, width);
+    } else {
+        if (order == BigEndian)
+            decodeWords<BigEndian, Bgr565>(words, row, width);
+        else
+            decodeWords<LittleEndian, Bgr565>(words, row, width);
+    }
 }
 
 PELMARO_ROW_KERNEL void encodeWordRow(const QRgb* row, std::uint8_t* words, int width,
-                                      ByteOrder order) {
-    if (order == ByteOrder::BigEndian)
-        encodeWords<ByteOrder::BigEndian>(row, words, width);
-    else
-        encodeWords<ByteOrder::LittleEndian>(row, words, width);
+                                      ByteOrder order, PixelLayout layout) {
+    using enum ByteOrder;
+    using enum PixelLayout;
+    if (layout == Rgb565) {
+        if (order == BigEndian)
+            encodeWords<BigEndian, Rgb565>(row, words, width);
+        else
+            encodeWords<LittleEndian, Rgb565>(row, words, width);
+    } else {
+        if (order == BigEndian)
+            encodeWords<BigEndian, Bgr565>(row, words, width);
+        else
+            encodeWords<LittleEndian, Bgr565>(row, words, width);
+    }
 }
 
 PELMARO_ROW_KERNEL void decodeMaskRow(std::span<const std::uint8_t> mask, std::uint64_t firstBit,

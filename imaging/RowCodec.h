@@ -3,8 +3,9 @@
 // and of a 24-bit BMP file. Every conversion, in the window and on the command
 // line, goes through these loops.
 //
-// Pixel words: 16 bits, red in bits 15-11, green in 10-5, blue in 4-0, stored
-// most significant byte first (BigEndian) or least significant first
+// Pixel words: 16 bits, red in bits 15-11, green in 10-5, blue in 4-0 (Rgb565;
+// Bgr565 swaps red and blue, for panels wired blue first: 0xF800 is blue 248),
+// stored most significant byte first (BigEndian) or least significant first
 // (LittleEndian). A channel widens by a plain shift: 0xF800 gives red 248.
 // A pixel narrows by dropping the low bits of each channel; its alpha bits are
 // ignored. Decoded pixels are opaque.
@@ -27,11 +28,14 @@
 namespace pelmaro::raw {
 
 enum class ByteOrder { BigEndian, LittleEndian };
+enum class PixelLayout { Rgb565, Bgr565 };
 
 // `width` pixels from 2 * width bytes of pixel words.
-void decodeWordRow(const std::uint8_t* words, QRgb* row, int width, ByteOrder order);
+void decodeWordRow(const std::uint8_t* words, QRgb* row, int width, ByteOrder order,
+                   PixelLayout layout = PixelLayout::Rgb565);
 // 2 * width bytes of pixel words from `width` pixels.
-void encodeWordRow(const QRgb* row, std::uint8_t* words, int width, ByteOrder order);
+void encodeWordRow(const QRgb* row, std::uint8_t* words, int width, ByteOrder order,
+                   PixelLayout layout = PixelLayout::Rgb565);
 
 // `width` black or white pixels from the mask bits firstBit, firstBit + 1, ...;
 // bits beyond the end of `mask` read as clear.
@@ -44,6 +48,9 @@ void encodeMaskRow(const QRgb* row, std::uint64_t firstBit, std::uint8_t* mask, 
 } // namespace pelmaro::raw
 
 namespace pelmaro {
+
+// Receives a file in pieces, in order.
+using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
 
 // Fills `rows` with rows [first, first + count) of a picture, from the top
 // down, each `width` pixels long and right after the one before; `width` is

@@ -1,5 +1,6 @@
 // The names of a conversion's outputs and of the mask files it reads, shared
 // by the window's Convert and the command-line converter.
+#include "CSourceWriter.h"
 #include "OutputNames.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,48 @@ TEST(MaskInputNames, TakeMaskBeforeTheExtension) {
     for (const auto& [picture, mask] : cases)
         EXPECT_EQ(pelmaro::maskInputNameOf(QString::fromUtf8(picture)), QString::fromUtf8(mask))
             << picture;
+}
+
+// C headers: the name less its extension, and an identifier made of it.
+TEST(HeaderNames, DropTheExtensionAndMakeACIdentifier) {
+    struct Case {
+        const char* source;
+        const char* outputFolder;
+        const char* header;
+        const char* identifier;
+    };
+    const Case cases[] = {
+        {"art/logo.png", "", "art/logo.h", "logo"},
+        {"art/logo.png", "build/assets", "build/assets/logo.h", "logo"},
+        {"art/logo.png", "/b/", "/b/logo.h", "logo"},
+        {"logo(176x220).raw", "", "logo(176x220).h", "logo_176x220_"},
+        {"a.b/my-icon.v2.bmp", "", "a.b/my-icon.v2.h", "my_icon_v2"},
+        {"7seg.png", "", "7seg.h", "_7seg"},
+        {"_x9.gif", "", "_x9.h", "_x9"},
+        {"noext", "", "noext.h", "noext"},
+        {"d/\u00e9t\u00e9 1.png", "", "d/\u00e9t\u00e9 1.h", "_t__1"},
+        {".png", "", ".h", "_"},
+    };
+    for (const Case& c : cases) {
+        const QString source = QString::fromUtf8(c.source);
+        EXPECT_EQ(pelmaro::headerOutputPathOf(source, QString::fromUtf8(c.outputFolder)),
+                  QString::fromUtf8(c.header))
+            << c.source;
+        const QString identifier = pelmaro::raw::cIdentifierOf(source);
+        EXPECT_EQ(identifier, QString::fromUtf8(c.identifier)) << c.source;
+        EXPECT_TRUE(pelmaro::raw::isCIdentifier(identifier)) << c.source;
+    }
+}
+
+TEST(HeaderNames, CIdentifiersAndSectionNames) {
+    for (const char* good : {"logo", "_", "_7", "Logo_2", "a1b2"})
+        EXPECT_TRUE(pelmaro::raw::isCIdentifier(QString::fromUtf8(good))) << good;
+    for (const char* bad : {"", "7seg", "my-logo", "a b", "logo.h", "\u00e9t\u00e9", "a\n"})
+        EXPECT_FALSE(pelmaro::raw::isCIdentifier(QString::fromUtf8(bad))) << bad;
+    for (const char* good : {".assets", ".rodata.img", "ASSETS", "$x", "flash-1"})
+        EXPECT_TRUE(pelmaro::raw::isSectionName(QString::fromUtf8(good))) << good;
+    for (const char* bad : {"", "a\"b", "a\\b", "a b", "a,b", "x)"})
+        EXPECT_FALSE(pelmaro::raw::isSectionName(QString::fromUtf8(bad))) << bad;
 }
 
 TEST(MaskInputNames, OfABitmapEntryCutFourCharacters) {

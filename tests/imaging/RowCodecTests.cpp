@@ -105,6 +105,58 @@ INSTANTIATE_TEST_SUITE_P(Orders, RowCodecOrder,
                                                                        : "LittleEndian";
                          });
 
+// Blue-first words: blue in the high 5 bits, red in the low 5, green where it is.
+TEST(RowCodecBgr, WordsDecodeWithBlueHighAndRedLow) {
+    using raw::PixelLayout;
+    constexpr WordCase bgrWords[] = {
+        {0xF8, 0x00, 0xFF0000F8}, // the red word of rgb565 is pure blue
+        {0x00, 0x1F, 0xFFF80000}, {0x07, 0xE0, 0xFF00FC00},
+        {0x12, 0x34, 0xFFA04410}, {0xFF, 0xFF, 0xFFF8FCF8},
+    };
+    for (const WordCase& c : bgrWords) {
+        SCOPED_TRACE(testing::Message() << std::hex << int{c.high} << " " << int{c.low});
+        const std::uint8_t big[] = {c.high, c.low};
+        const std::uint8_t little[] = {c.low, c.high};
+        QRgb pixel = 0;
+        raw::decodeWordRow(big, &pixel, 1, ByteOrder::BigEndian, PixelLayout::Bgr565);
+        EXPECT_EQ(pixel, c.pixel);
+        raw::decodeWordRow(little, &pixel, 1, ByteOrder::LittleEndian, PixelLayout::Bgr565);
+        EXPECT_EQ(pixel, c.pixel);
+        std::uint8_t bytes[2];
+        const QRgb noisy = c.pixel | 0x00070307u;
+        raw::encodeWordRow(&noisy, bytes, 1, ByteOrder::BigEndian, PixelLayout::Bgr565);
+        EXPECT_EQ(bytes[0], c.high);
+        EXPECT_EQ(bytes[1], c.low);
+        raw::encodeWordRow(&noisy, bytes, 1, ByteOrder::LittleEndian, PixelLayout::Bgr565);
+        EXPECT_EQ(bytes[0], c.low);
+        EXPECT_EQ(bytes[1], c.high);
+    }
+}
+
+TEST(RowCodecBgr, EveryWordIsTheRgbWordWithRedAndBlueSwappedAndRoundTrips) {
+    using raw::PixelLayout;
+    for (const ByteOrder order : {ByteOrder::BigEndian, ByteOrder::LittleEndian}) {
+        Bytes words(2 * 65536);
+        for (std::size_t word = 0; word < 65536; ++word) {
+            const bool big = order == ByteOrder::BigEndian;
+            words[2 * word + (big ? 0 : 1)] = static_cast<std::uint8_t>(word >> 8);
+            words[2 * word + (big ? 1 : 0)] = static_cast<std::uint8_t>(word);
+        }
+        Row rgb(65536);
+        Row bgr(65536);
+        raw::decodeWordRow(words.data(), rgb.data(), 65536, order, PixelLayout::Rgb565);
+        raw::decodeWordRow(words.data(), bgr.data(), 65536, order, PixelLayout::Bgr565);
+        for (std::size_t i = 0; i < rgb.size(); ++i) {
+            const QRgb swapped =
+                qRgb(qBlue(rgb[i]), qGreen(rgb[i]), qRed(rgb[i])); // red and blue trade places
+            ASSERT_EQ(bgr[i], swapped) << "word " << i;
+        }
+        Bytes again(words.size());
+        raw::encodeWordRow(bgr.data(), again.data(), 65536, order, PixelLayout::Bgr565);
+        EXPECT_EQ(again, words);
+    }
+}
+
 bool bitAt(const Bytes& mask, std::uint64_t index) {
     return index / 8 < mask.size() && (mask[index / 8] >> (7 - index % 8) & 1) != 0;
 }

@@ -55,9 +55,8 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
     const QCommandLineOption verbose(QStringLiteral("verbose"));
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"v", "version"});
-    parser.addOptions(
-        {size, outputFolder, format, byteOrder, pixelFormat, dither, name, section, noMask, jobs,
-         quiet, verbose, help, version});
+    parser.addOptions({size, outputFolder, format, byteOrder, pixelFormat, dither, name, section,
+                       noMask, jobs, quiet, verbose, help, version});
     parser.addPositionalArgument("FILE", {}, "FILE...");
 
     CommandLine result;

@@ -85,7 +85,7 @@ void convertRawFileToPng(const QString& path, ImageSize size, const ConvertOptio
 }
 
 raw::CSourceLayout headerLayout(const QString& path, int width, int height, bool maskPlane,
-                               const ConvertOptions& options) {
+                                const ConvertOptions& options) {
     return {.identifier = cIdentifierOf(path, options),
             .sourceName = nameWithoutFolder(path),
             .width = width,

@@ -21,7 +21,8 @@ QString nameOf(const QString& path) {
 } // namespace
 
 bool isCIdentifier(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(u"[A-Za-z_][A-Za-z0-9_]*"));
     return pattern.match(text).hasMatch();
 }
 
@@ -43,19 +44,19 @@ QString cIdentifierOf(const QString& path) {
 }
 
 bool isSectionName(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.$-]+$"));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(u"[A-Za-z0-9_.$-]+"));
     return pattern.match(text).hasMatch();
 }
 
 struct CSourceWriter::State {
     State(const QString& path, const CSourceLayout& layout)
-        : file(path, WriteErrors::InOut),
-          pixelBytes(pixelPlaneLength(layout.width, layout.height)),
+        : file(path, WriteErrors::InOut), pixelBytes(pixelPlaneLength(layout.width, layout.height)),
           maskBytes(layout.maskPlane ? maskPlaneLength(layout.width, layout.height) : 0),
           identifier(layout.identifier.toStdString()) {
         if (!layout.section.isEmpty())
-            attribute = " __attribute__((section(\"" + layout.section.toStdString() +
-                        "\"), aligned(4)))";
+            attribute =
+                " __attribute__((section(\"" + layout.section.toStdString() + "\"), aligned(4)))";
         // The name goes into a comment: nothing in it may end the comment.
         const std::string source = layout.sourceName.toUtf8().replace("*/", "* /").toStdString();
         const std::string words =
@@ -130,8 +131,8 @@ void CSourceWriter::write(std::span<const std::uint8_t> bytes) {
         throw std::logic_error("more bytes than the RAW file holds");
     while (!bytes.empty()) {
         const bool inPixels = s.received < s.pixelBytes;
-        const std::size_t room = inPixels ? s.pixelBytes - s.received
-                                          : s.pixelBytes + s.maskBytes - s.received;
+        const std::size_t room =
+            inPixels ? s.pixelBytes - s.received : s.pixelBytes + s.maskBytes - s.received;
         const std::size_t taken = std::min(room, bytes.size());
         s.put(bytes.first(taken));
         s.received += taken;

@@ -16,10 +16,9 @@ constexpr QRgb lowBits = 0x00070307u;
 // One row in the direction `step` (+1 or -1); `errors` points at position 0.
 // On entry errors[x] holds the terms the row above left for pixel x; on exit
 // it holds those this row leaves for the row below.
-template <int step>
-void diffuseRow(QRgb* row, int width, std::int32_t* errors) {
-    std::int32_t right[3] = {0, 0, 0};     // for the next pixel of this row
-    std::int32_t diagonal[3] = {0, 0, 0};  // the last pixel's term for the one below the next
+template <int step> void diffuseRow(QRgb* row, int width, std::int32_t* errors) {
+    std::int32_t right[3] = {0, 0, 0};    // for the next pixel of this row
+    std::int32_t diagonal[3] = {0, 0, 0}; // the last pixel's term for the one below the next
     for (int i = 0, x = step > 0 ? 0 : width - 1; i < width; ++i, x += step) {
         const QRgb pixel = row[x];
         const bool exact = (pixel & lowBits) == 0;
@@ -30,11 +29,12 @@ void diffuseRow(QRgb* row, int width, std::int32_t* errors) {
             const std::int32_t received = (here[c] + right[c] + 8) >> 4;
             std::int32_t error = received;
             if (!exact) {
-                const std::int32_t value = static_cast<std::int32_t>(pixel >> channelShift[c] & 0xFF);
+                const std::int32_t value =
+                    static_cast<std::int32_t>(pixel >> channelShift[c] & 0xFF);
                 const std::int32_t wanted = std::clamp(value + received, 0, brightest[c]);
                 const std::int32_t half = 1 << (droppedBits[c] - 1);
-                const std::int32_t level = std::min(
-                    (wanted + half) >> droppedBits[c] << droppedBits[c], brightest[c]);
+                const std::int32_t level =
+                    std::min((wanted + half) >> droppedBits[c] << droppedBits[c], brightest[c]);
                 error = wanted - level;
                 result |= static_cast<QRgb>(level) << channelShift[c];
             }

@@ -58,8 +58,7 @@ void writeRaw(int width, int height, const RowSource& pixels, const RowSource* m
             QRgb* row = rows.data() + static_cast<std::size_t>(k) * width;
             if (dither)
                 dither->apply(row);
-            encodeWordRow(row, words.data() + k * rowBytes, width, encoding.order,
-                          encoding.layout);
+            encodeWordRow(row, words.data() + k * rowBytes, width, encoding.order, encoding.layout);
         }
         sink(std::span<const std::uint8_t>(words.data(), rowBytes * count));
     }

@@ -13,16 +13,14 @@ namespace {
 constexpr QRgb black = 0xFF000000u;
 constexpr QRgb white = 0xFFFFFFFFu;
 
-template <PixelLayout layout>
-inline QRgb pixelOfWord(unsigned word) {
+template <PixelLayout layout> inline QRgb pixelOfWord(unsigned word) {
     if constexpr (layout == PixelLayout::Rgb565)
         return black | (word & 0xF800u) << 8 | (word & 0x07E0u) << 5 | (word & 0x001Fu) << 3;
     else
         return black | (word & 0x001Fu) << 19 | (word & 0x07E0u) << 5 | (word & 0xF800u) >> 8;
 }
 
-template <PixelLayout layout>
-inline unsigned wordOfPixel(QRgb pixel) {
+template <PixelLayout layout> inline unsigned wordOfPixel(QRgb pixel) {
     if constexpr (layout == PixelLayout::Rgb565)
         return (pixel >> 8 & 0xF800u) | (pixel >> 5 & 0x07E0u) | (pixel >> 3 & 0x001Fu);
     else

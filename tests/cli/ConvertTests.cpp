@@ -292,9 +292,10 @@ TEST(ConvertOptions, HelpAndVersionGoToStandardOutput) {
         ASSERT_TRUE(succeeded(run)) << option;
         for (const char* expected :
              {"pelmaro-convert [options] FILE...", "-s, --size <WxH>", "-o, --output-dir <dir>",
-              "-f, --format <bmp|png>", "-b, --byte-order <big|little>", "--no-mask",
-              "-j, --jobs <n>", "-q, --quiet", "--verbose", "-h, --help / -v, --version",
-              "_mask.BMP", "all 0xFF bytes"})
+              "-f, --format <bmp|png|c>", "-b, --byte-order <big|little>",
+              "--pixel-format <rgb565|bgr565>", "--dither", "--name <id>", "--section <name>",
+              "--no-mask", "-j, --jobs <n>", "-q, --quiet", "--verbose",
+              "-h, --help / -v, --version", "_mask.BMP", "all 0xFF bytes"})
             EXPECT_TRUE(run.out.contains(expected)) << option << " lacks " << expected;
     }
     for (const char* option : {"-v", "--version"}) {
@@ -354,7 +355,26 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_SIZE("5x0"), BAD_SIZE("12"), BAD_SIZE("axb"), BAD_SIZE("-3x4"), BAD_SIZE("3x-4"),
         BAD_SIZE("x5"), BAD_SIZE("5x"), BAD_SIZE("0x10"), BAD_SIZE("5 x 4"), BAD_SIZE("5x4x3"),
         BAD_SIZE("99999999999x2"), BAD_SIZE("2147483647x2147483647"), BAD_SIZE(""),
-        UsageCase{{"-f", "gif", "a(2x2).raw"}, "bad --format \"gif\": give bmp or png"},
+        UsageCase{{"-f", "gif", "a(2x2).raw"}, "bad --format \"gif\": give bmp, png or c"},
+        UsageCase{{"--pixel-format", "rgb555", "a(2x2).raw"},
+                  "bad --pixel-format \"rgb555\": give rgb565 or bgr565"},
+        UsageCase{{"--pixel-format=", "a(2x2).raw"},
+                  "bad --pixel-format \"\": give rgb565 or bgr565"},
+        UsageCase{{"-f", "c", "--name", "7up", "a(2x2).raw"},
+                  "bad --name \"7up\": give a C identifier (a letter or \"_\", then letters, "
+                  "digits and \"_\")"},
+        UsageCase{{"-f", "c", "--name", "my-logo", "a(2x2).raw"},
+                  "bad --name \"my-logo\": give a C identifier (a letter or \"_\", then "
+                  "letters, digits and \"_\")"},
+        UsageCase{{"-f", "c", "--name", "logo", "a(2x2).raw", "b(2x2).raw"},
+                  "bad --name: it names a single FILE, 2 given"},
+        UsageCase{{"--name", "logo", "a(2x2).raw"}, "bad --name: it goes with --format c"},
+        UsageCase{{"--section", ".assets", "a(2x2).raw"}, "bad --section: it goes with --format c"},
+        UsageCase{{"-f", "c", "--section", "a\"b", "a(2x2).raw"},
+                  "bad --section \"a\"b\": give letters, digits and \"_\", \".\", \"$\" or "
+                  "\"-\""},
+        UsageCase{{"-f", "c", "--section=", "a(2x2).raw"},
+                  "bad --section \"\": give letters, digits and \"_\", \".\", \"$\" or \"-\""},
         UsageCase{{"-b", "middle", "a(2x2).raw"},
                   "bad --byte-order \"middle\": give big or little"},
         UsageCase{{"-j", "0", "a(2x2).raw"}, "bad --jobs \"0\": give a positive whole number"},

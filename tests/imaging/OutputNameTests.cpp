@@ -98,7 +98,7 @@ TEST(HeaderNames, CIdentifiersAndSectionNames) {
         EXPECT_FALSE(pelmaro::raw::isCIdentifier(QString::fromUtf8(bad))) << bad;
     for (const char* good : {".assets", ".rodata.img", "ASSETS", "$x", "flash-1"})
         EXPECT_TRUE(pelmaro::raw::isSectionName(QString::fromUtf8(good))) << good;
-    for (const char* bad : {"", "a\"b", "a\\b", "a b", "a,b", "x)"})
+    for (const char* bad : {"", "a\"b", "a\\b", "a b", "a,b", "x)", ".a\n"})
         EXPECT_FALSE(pelmaro::raw::isSectionName(QString::fromUtf8(bad))) << bad;
 }
 

@@ -1,11 +1,14 @@
 // Speed of the RAW codec on a 4096 x 4096 picture, measured against a plain
 // copy of the picture's 4096 * 4096 * 4 bytes: decoding and encoding are each
-// meant to stay within twice the time of that copy.
+// meant to stay within twice the time of that copy. The RAW writer's whole
+// path, from picture rows to the bytes of the file, is measured with and
+// without dithering: dithering is meant to stay within twice the time without.
 //
 // Every output (pictures, planes) is made once before the timed loop and then
 // reused, as the copy's target is: the first touch of fresh memory costs page
 // faults that have nothing to do with the codec.
 #include "RawFormat.h"
+#include "RawWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -131,6 +134,42 @@ void BM_EncodeMaskPlane(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * pictureBytes);
 }
 BENCHMARK(BM_EncodeMaskPlane)->Unit(benchmark::kMillisecond);
+
+// A smooth picture of colours between the 5-6-5 levels, the case dithering is for.
+const QImage& gradient() {
+    static const QImage picture = [] {
+        QImage made(side, side, QImage::Format_RGB32);
+        for (int y = 0; y < side; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(made.scanLine(y));
+            for (int x = 0; x < side; ++x)
+                row[x] =
+                    qRgb(x * 255 / (side - 1), y * 255 / (side - 1), (x + y) * 255 / (2 * side));
+        }
+        return made;
+    }();
+    return picture;
+}
+
+// Arg 0: the exact mapping; 1: dithered. The file's bytes go to a buffer made
+// once, as a file's pages would.
+void BM_WriteRaw(benchmark::State& state) {
+    const QImage& picture = gradient();
+    const pelmaro::RowSource rows = pelmaro::pictureRows(picture, side);
+    std::vector<std::uint8_t> file(pelmaro::raw::pixelPlaneLength(side, side) +
+                                   pelmaro::raw::maskPlaneLength(side, side));
+    const pelmaro::raw::RawEncoding encoding{.dither = state.range(0) != 0};
+    for (auto _ : state) {
+        std::size_t at = 0;
+        pelmaro::raw::writeRaw(side, side, rows, nullptr, encoding,
+                               [&](std::span<const std::uint8_t> bytes) {
+                                   std::memcpy(file.data() + at, bytes.data(), bytes.size());
+                                   at += bytes.size();
+                               });
+        benchmark::DoNotOptimize(file.data());
+    }
+    state.SetBytesProcessed(state.iterations() * pictureBytes);
+}
+BENCHMARK(BM_WriteRaw)->ArgName("dither")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -101,6 +101,72 @@ TEST(Dither, WorkedExampleOfTwoRows) {
     EXPECT_EQ(bytes, (Bytes{0x08, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00}));
 }
 
+// The rules of Dither.h written out plainly, with a whole row of terms for the
+// row below: the writer must give its colours exactly.
+QImage plainlyDithered(QImage picture) {
+    const int width = picture.width();
+    const int shift[3] = {16, 8, 0};
+    const int dropped[3] = {3, 2, 3};
+    const int brightest[3] = {248, 252, 248};
+    std::vector<int> current(3 * static_cast<std::size_t>(width));
+    std::vector<int> below(current.size());
+    for (int y = 0; y < picture.height(); ++y) {
+        std::fill(below.begin(), below.end(), 0);
+        const int step = y % 2 == 0 ? 1 : -1;
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int i = 0, x = step > 0 ? 0 : width - 1; i < width; ++i, x += step) {
+            const bool exact = (row[x] & 0x070307u) == 0;
+            QRgb result = row[x] & 0xFF000000u;
+            for (int c = 0; c < 3; ++c) {
+                const int received = (current[3 * x + c] + 8) >> 4;
+                int error = received;
+                if (!exact) {
+                    const int value = static_cast<int>(row[x] >> shift[c] & 0xFF);
+                    const int wanted = std::clamp(value + received, 0, brightest[c]);
+                    const int level = (wanted + (1 << (dropped[c] - 1))) >> dropped[c]
+                                                                                << dropped[c];
+                    error = wanted - level;
+                    result |= static_cast<QRgb>(level) << shift[c];
+                }
+                const auto add = [&](std::vector<int>& terms, int at, int amount) {
+                    if (at >= 0 && at < width)
+                        terms[3 * at + c] += amount;
+                };
+                add(current, x + step, 7 * error);
+                add(below, x - step, 3 * error);
+                add(below, x, 5 * error);
+                add(below, x + step, error);
+            }
+            if (!exact)
+                row[x] = result;
+        }
+        std::swap(current, below);
+    }
+    return picture;
+}
+
+TEST(Dither, FollowsTheRulesOnAnyPicture) {
+    std::mt19937 random(3);
+    for (const auto& [width, height] : {std::pair{1, 1}, {1, 9}, {9, 1}, {2, 2}, {63, 40}}) {
+        QImage picture(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                QRgb colour = static_cast<QRgb>(random());
+                if (random() % 4 == 0)
+                    colour &= 0xFFF8FCF8u; // some pixels of 5-6-5 colours
+                if (random() % 8 == 0)
+                    colour |= 0x00FFFFFFu; // and some at the brightest
+                picture.setPixel(x, y, colour);
+            }
+        const QImage expected = plainlyDithered(picture);
+        QImage dithered = picture;
+        raw::Dither565 dither(width);
+        for (int y = 0; y < height; ++y)
+            dither.apply(reinterpret_cast<QRgb*>(dithered.scanLine(y)));
+        EXPECT_EQ(dithered, expected) << width << " x " << height;
+    }
+}
+
 TEST(Dither, PicturesOfFiveSixFiveColoursGiveTheSameBytes) {
     std::mt19937 random(14);
     QImage picture(97, 41, QImage::Format_ARGB32);

@@ -20,7 +20,10 @@ struct NameCase {
 };
 
 void PrintTo(const NameCase& c, std::ostream* out) {
-    *out << c.source << (c.format == PictureFormat::Png ? " png" : " bmp");
+    *out << c.source
+         << (c.format == PictureFormat::Png ? " png"
+             : c.format == PictureFormat::C ? " c"
+                                            : " bmp");
     if (*c.outputFolder != '\0')
         *out << " into " << c.outputFolder;
 }
@@ -55,7 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"d.x/pic.PNG", "", PictureFormat::Bmp, "d.x/pic.RAW", ""},
         // Names of three characters or fewer leave an empty base.
         NameCase{"/d/a.b", "", PictureFormat::Bmp, "/d/RAW", ""},
-        NameCase{".raw", "", PictureFormat::Bmp, ".BMP", "_mask.BMP"}));
+        NameCase{".raw", "", PictureFormat::Bmp, ".BMP", "_mask.BMP"},
+        // C headers: the name less its extension, for RAW inputs and pictures alike.
+        NameCase{"a/logo(128x160).raw", "", PictureFormat::C, "a/logo(128x160).h", ""},
+        NameCase{"a/logo.raw", "out", PictureFormat::C, "out/logo.h", ""},
+        NameCase{"photo.jpeg", "", PictureFormat::C, "photo.h", ""},
+        NameCase{"d.x/pic", "", PictureFormat::C, "d.x/pic.h", ""}));
 
 TEST(RawInputSize, ComesFromTheOptionElseFromTheName) {
     ConvertOptions fromName;

@@ -31,6 +31,7 @@ QByteArray randomBytes(qsizetype count, unsigned seed) {
 }
 
 void savePicture(const CliFolder& folder, const QString& name, const QImage& picture) {
+    QDir().mkpath(QFileInfo(folder.path(name)).absolutePath());
     ASSERT_TRUE(picture.save(folder.path(name), "PNG")) << name.toStdString();
 }
 
@@ -235,6 +236,35 @@ TEST(RawHeaders, SameIdentifierTwiceIsRefusedLikeCollidingOutputs) {
     const CliRun same = folder.run({"-f", "c", "p.png", "p.bmp"});
     EXPECT_EQ(same.errorLines(), QStringList({"pelmaro-convert: p.bmp: would overwrite \"p.h\", "
                                               "the output of \"p.png\""}));
+}
+
+// The make rule of the firmware documentation, run as a firmware build runs it.
+TEST(RawHeaders, TheDocumentedMakeRuleBuildsAHeaderPerPicture) {
+    CliFolder folder;
+    writeMaskedPicture(folder, "art/logo");
+    QImage plain(2, 2, QImage::Format_RGB32);
+    plain.fill(qRgb(10, 200, 30));
+    savePicture(folder, "art/7-seg.png", plain);
+    const auto make = [&folder] {
+        QProcess process;
+        process.setWorkingDirectory(folder.root());
+        process.start("make",
+                      {"-f", PELMARO_FIRMWARE_MAKEFILE, "PELMARO_CONVERT=" PELMARO_CONVERT_PATH});
+        const bool ran = process.waitForFinished(60000) && process.exitCode() == 0;
+        return ran ? process.readAllStandardOutput() : "failed: " + process.readAllStandardError();
+    };
+    const QByteArray first = make();
+    EXPECT_FALSE(first.startsWith("failed")) << first.toStdString();
+    EXPECT_EQ(folder.files(), QStringList({"art/7-seg.png", "art/logo.png", "art/logo_mask.png",
+                                           "build/assets/7-seg.h", "build/assets/logo.h"}));
+    EXPECT_TRUE(folder.read("build/assets/logo.h").contains("logo_mask[12]"));
+    EXPECT_TRUE(folder.read("build/assets/7-seg.h").contains("_7_seg_pixels[8]"));
+    EXPECT_TRUE(make().contains("Nothing to be done"));
+    // A changed mask file makes its picture's header again, and only that one.
+    folder.write("art/logo_mask.png", folder.read("art/logo_mask.png"));
+    const QByteArray again = make();
+    EXPECT_TRUE(again.contains("art/logo.png")) << again.toStdString();
+    EXPECT_FALSE(again.contains("7-seg")) << again.toStdString();
 }
 
 // --- blue-first words -----------------------------------------------------------

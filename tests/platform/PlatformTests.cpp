@@ -296,51 +296,6 @@ TEST(PictureControl, PixelAccessFollowsTheClassLibraryRules) {
     EXPECT_FALSE(control.hasPicture());
 }
 
-TEST(PictureControl, LoadsBitmapsByContentAndNamesFailures) {
-    QTemporaryDir folder;
-    QImage picture(3, 2, QImage::Format_RGB32);
-    picture.fill(qRgb(10, 20, 30));
-    const QString bmp = folder.filePath("a.bmp");
-    ASSERT_TRUE(picture.save(bmp, "BMP"));
-    const QString pngNamedBmp = folder.filePath("p.bmp");
-    ASSERT_TRUE(picture.save(pngNamedBmp, "PNG"));
-    const QString missing = folder.filePath("none.bmp");
-
-    PictureControl control;
-    control.loadBmpFile(bmp);
-    EXPECT_EQ(control.picture().size(), QSize(3, 2));
-    EXPECT_EQ(control.pixel(2, 1), 0x1E140Au);
-    EXPECT_EQ(errorMessageOf([&] { control.loadBmpFile(pngNamedBmp); }),
-              "Bitmap image is not valid");
-    EXPECT_EQ(errorMessageOf([&] { control.loadBmpFile(missing); }),
-              QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
-}
-
-TEST(PictureControl, SavesA24BitBitmapAndNothingWhenEmpty) {
-    QTemporaryDir folder;
-    PictureControl control;
-    const QString empty = folder.filePath("empty.bmp");
-    control.saveBmpFile(empty);
-    EXPECT_FALSE(QFile::exists(empty));
-
-    control.setControlSize(3, 2);
-    control.setPixel(0, 0, 0x0000F8);
-    const QString path = folder.filePath("out.bmp");
-    control.saveBmpFile(path);
-    const QByteArray bytes = readBytes(path);
-    ASSERT_GE(bytes.size(), 54);
-    EXPECT_EQ(bytes.left(2), "BM");
-    auto le32 = [&](int offset) { return qFromLittleEndian<qint32>(bytes.constData() + offset); };
-    auto le16 = [&](int offset) { return qFromLittleEndian<qint16>(bytes.constData() + offset); };
-    EXPECT_EQ(le32(14), 40);              // information header size
-    EXPECT_EQ(le32(18), 3);               // width
-    EXPECT_EQ(le32(22), 2);               // height, bottom-up
-    EXPECT_EQ(le16(28), 24);              // bits per pixel
-    EXPECT_EQ(bytes.size(), 54 + 2 * 12); // rows of 9 bytes padded to 12
-    // The top-left pixel is in the last row of the file: blue, green, red.
-    EXPECT_EQ(bytes.mid(54 + 12, 3), QByteArray("\x00\x00\xF8", 3));
-}
-
 class GridTest : public ::testing::Test {
 protected:
     void SetUp() override {

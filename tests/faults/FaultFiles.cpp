@@ -18,6 +18,8 @@
 
 namespace fault_support {
 
+using testing_support::bytesOf;
+
 namespace {
 
 const QByteArray earlierOutput = QByteArrayLiteral("an earlier output");
@@ -31,10 +33,6 @@ std::vector<std::uint8_t> pixelPlane(int width, int height) {
 
 std::vector<std::uint8_t> maskPlane(int width, int height) {
     return std::vector<std::uint8_t>((std::size_t(width) * std::size_t(height) + 7) / 8, 0xA5);
-}
-
-QByteArray bytesOf(const std::vector<std::uint8_t>& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 // A picture whose colours survive RGB565 unchanged.

@@ -50,6 +50,10 @@ const char* kindName(Kind kind) {
     return kind == Kind::Raw ? "Raw" : "Bmp";
 }
 
+void PrintTo(Kind kind, std::ostream* out) {
+    *out << kindName(kind);
+}
+
 Source makeSource(Kind kind, const QString& folder, const QString& stem, int width, int height) {
     Source source{{}, width, height, {}};
     if (kind == Kind::Raw) {

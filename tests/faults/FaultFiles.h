@@ -19,6 +19,7 @@ namespace fault_support {
 enum class Kind { Raw, Bmp };
 
 const char* kindName(Kind kind);
+void PrintTo(Kind kind, std::ostream* out);
 
 struct Source {
     QString path;

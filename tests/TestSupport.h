@@ -1,9 +1,7 @@
-// Helpers shared by the tests: temporary folders, file bytes, pictures and
-// their colours, the BMP suite.
+// Helpers shared by the tests: temporary folders, file bytes, the BMP suite.
 #pragma once
 
 #include <QByteArray>
-#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -23,17 +21,6 @@ void writeBytes(const QString& path, const QByteArray& bytes);
 QByteArray bytesOf(const std::vector<std::uint8_t>& bytes);
 // `count` bytes drawn from a generator seeded with `seed`.
 QByteArray randomBytes(qsizetype count, unsigned seed);
-
-// A picture of random colours (or of black and white only), the same for the
-// same seed.
-QImage randomPicture(int width, int height, unsigned seed, bool blackAndWhite = false);
-// A 24-bit BMP file stored top-down (a negative height in its header).
-QByteArray topDownBmpOf(const QImage& picture);
-
-// A view colour (red in the low byte) of a Qt pixel.
-std::uint32_t viewColourOf(QRgb rgb);
-// The view colours of a picture, row by row.
-std::vector<std::uint32_t> coloursOf(const QImage& picture);
 
 // The folder of the public-domain BMP suite, or empty when it is absent (tests
 // that need it then skip with a message naming the folder).

@@ -26,10 +26,6 @@ using testing_support::writeBytes;
 
 namespace {
 
-using testing_support::coloursOf;
-using testing_support::randomPicture;
-using testing_support::topDownBmpOf;
-
 // The RAW bytes of a picture, written out from the format's definition: 5-6-5
 // words most significant byte first, then one bit per pixel (0x80 first) set
 // for exactly black pixels, or 0xFF bytes when there is no mask.

@@ -18,13 +18,8 @@ using testing_support::writeBytes;
 
 namespace {
 
-using testing_support::coloursOf;
-using testing_support::randomPicture;
-using testing_support::topDownBmpOf;
-using testing_support::viewColourOf;
-
 std::vector<std::uint32_t> coloursOf(pelmaro::PictureControl* view) {
-    return coloursOf(view->picture());
+    return ::coloursOf(view->picture());
 }
 
 } // namespace

@@ -29,8 +29,8 @@ namespace {
 class ConvertFaultTest : public ::testing::TestWithParam<std::tuple<FileFault, Kind>> {
 protected:
     CliRun convert(const QStringList& arguments) const {
-        CliRun run = cli_testing::runConvert(QStringList{QStringLiteral("-q")} + arguments,
-                                             folder.path());
+        CliRun run =
+            cli_testing::runConvert(QStringList{QStringLiteral("-q")} + arguments, folder.path());
         EXPECT_TRUE(run.finished && !run.crashed) << run.err.toStdString();
         return run;
     }

@@ -94,14 +94,14 @@ private:
 // and pelmaro-convert (ConvertFaultTests) drive the same cases; each compares
 // the message it shows with FileFault::message and the folders with FaultScene.
 enum class Provocation {
-    DeleteSource,             // the source is removed (in the window: after it was added)
-    LockSource,               // the source may not be read (mode 0)
-    ReadOnlySourceFolder,     // the folder of the source and its outputs is read-only
-    ReadOnlyOutputFolder,     // a separate output folder is read-only
-    ReadOnlyOutput,           // the earlier first output is read-only
-    MoveFolderAway,           // the folder of the source and its outputs is renamed away
+    DeleteSource,              // the source is removed (in the window: after it was added)
+    LockSource,                // the source may not be read (mode 0)
+    ReadOnlySourceFolder,      // the folder of the source and its outputs is read-only
+    ReadOnlyOutputFolder,      // a separate output folder is read-only
+    ReadOnlyOutput,            // the earlier first output is read-only
+    MoveFolderAway,            // the folder of the source and its outputs is renamed away
     FileInPlaceOfOutputFolder, // a separate output folder would go below a plain file
-    FileSizeLimit,            // writing past 4 KiB fails, as on a full disk
+    FileSizeLimit,             // writing past 4 KiB fails, as on a full disk
 };
 
 // Which end of the conversion the fault hits, and so how its message is built.
@@ -122,8 +122,8 @@ struct FileFault {
     Provocation provocation;
     Drivers drivers;
     FailingEnd failingEnd;
-    int errnoValue; // the system's reason, for the picture stream's messages
-    const char* reason; // the run-time I/O error's text
+    int errnoValue;        // the system's reason, for the picture stream's messages
+    const char* reason;    // the run-time I/O error's text
     bool asNobody = false; // a permission root is not held back by
     // Outputs of an earlier run lie there; the failed run must leave them as they were.
     bool earlierOutputs = false;

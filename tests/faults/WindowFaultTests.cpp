@@ -82,9 +82,8 @@ protected:
     }
 };
 
-class WindowFileFaultTest
-    : public WindowFaultDriver,
-      public ::testing::WithParamInterface<std::tuple<FileFault, Kind>> {};
+class WindowFileFaultTest : public WindowFaultDriver,
+                            public ::testing::WithParamInterface<std::tuple<FileFault, Kind>> {};
 
 // The box shows the message with a full stop added after a letter.
 QString boxed(const QString& message) {

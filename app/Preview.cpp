@@ -3,6 +3,7 @@
 #include "Unit1.h"
 
 #include "CompanionFile.h"
+#include "PictureFile.h"
 #include "OutputNames.h"
 #include "RawFile.h"
 #include "RawFormat.h"
@@ -96,11 +97,11 @@ void TForm1::previewBmpEntry(const QString& path) {
     Image2->clear();
     Image1->setControlSize(ImageWidth, height);
     Image2->setControlSize(ImageWidth, height);
-    Image1->loadBmpFile(path);
+    Image1->setPicture(pelmaro::loadBmpPicture(path));
     const QString maskFile = pelmaro::findCompanionFile(pelmaro::bitmapMaskNameOf(path));
     if (!maskFile.isEmpty()) {
         Label1->hide();
-        Image2->loadBmpFile(maskFile);
+        Image2->setPicture(pelmaro::loadBmpPicture(maskFile));
     } else {
         Label1->show();
     }

@@ -4,9 +4,9 @@
 #include "ListFile.h"
 #include "Paths.h"
 #include "ShellOpen.h"
+#include "WindowEvents.h"
 #include "WindowPlacement.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -20,13 +20,11 @@
 #include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
-#include <QWheelEvent>
 
 namespace {
 
 constexpr int clientWidth = 393;
 constexpr int clientHeight = 542;
-constexpr int wheelNotch = 120;
 
 const QString creditsText =
     QStringLiteral("Pelmaro v1.0\n\n"
@@ -138,13 +136,19 @@ TForm1::TForm1(const QString& listFilePath, QWidget* parent)
                    &TForm1::openFiles);
 
     // Key preview and the routing of wheel notches to the focused control.
-    qApp->installEventFilter(this);
+    events_ = std::make_unique<pelmaro::WindowEvents>(
+        this, ValueListEditor1,
+        pelmaro::WindowEventHandlers{[this](int key, Qt::KeyboardModifiers shift) {
+                                         FormKeyUp(key, shift);
+                                     },
+                                     [this] { FormMouseWheelUp(); },
+                                     [this] { FormMouseWheelDown(); }});
     CheckBox1->setFocus(Qt::OtherFocusReason);
     FormCreate();
 }
 
 TForm1::~TForm1() {
-    qApp->removeEventFilter(this);
+    events_.reset();
     FormDestroy();
 }
 
@@ -246,81 +250,3 @@ void TForm1::showContextMenu(QPoint position) {
         [&] { PopupMenu1->popup(ValueListEditor1->viewport()->mapToGlobal(position)); });
 }
 
-bool TForm1::isInThisWindow(QObject* object) const {
-    auto* widget = qobject_cast<QWidget*>(object);
-    return widget && widget->window() == this;
-}
-
-void TForm1::routeWheel(QWheelEvent* event) {
-    // Each notch goes to the focused control: the list moves itself while it has
-    // the focus, otherwise the window's wheel handlers run.
-    wheelRemainder_ += event->angleDelta().y();
-    while (wheelRemainder_ >= wheelNotch || wheelRemainder_ <= -wheelNotch) {
-        const bool down = wheelRemainder_ < 0;
-        wheelRemainder_ += down ? wheelNotch : -wheelNotch;
-        if (ValueListEditor1->hasFocus())
-            ValueListEditor1->wheelNotch(down);
-        else if (down)
-            FormMouseWheelDown();
-        else
-            FormMouseWheelUp();
-    }
-}
-
-bool TForm1::moveFocusAmongSiblings(QWidget* focused, bool forward) {
-    // Arrow keys move the focus among the controls of the same container, as
-    // between dialog controls; a control alone in its container keeps it.
-    QWidget* container = focused->parentWidget();
-    QWidget* candidate = focused;
-    do {
-        candidate = forward ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-        if (candidate != focused && candidate->parentWidget() == container &&
-            candidate->isVisibleTo(this) && candidate->isEnabled() &&
-            (candidate->focusPolicy() & Qt::TabFocus)) {
-            candidate->setFocus(Qt::TabFocusReason);
-            return true;
-        }
-    } while (candidate != focused);
-    return false;
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    // Whether the event is consumed is settled before a handler runs, so that a
-    // handler's error does not pass the event on to a second handling.
-    bool consumed = false;
-    pelmaro::runGuarded([&] { filterEvent(watched, event, consumed); });
-    return consumed || QWidget::eventFilter(watched, event);
-}
-
-void TForm1::filterEvent(QObject* watched, QEvent* event, bool& consumed) {
-    switch (event->type()) {
-    case QEvent::KeyRelease: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        QWidget* focused = QApplication::focusWidget();
-        const bool firstReceiver = focused ? watched == focused : watched == this;
-        if (!key->isAutoRepeat() && firstReceiver && isInThisWindow(watched))
-            FormKeyUp(key->key(), key->modifiers());
-        break;
-    }
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        auto* button = qobject_cast<QAbstractButton*>(watched);
-        const bool arrow = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
-                           key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
-        if (arrow && button && button == QApplication::focusWidget() && isInThisWindow(button)) {
-            consumed = true;
-            moveFocusAmongSiblings(button,
-                                   key->key() == Qt::Key_Down || key->key() == Qt::Key_Right);
-        }
-        break;
-    }
-    case QEvent::Wheel:
-        if (isInThisWindow(watched)) {
-            consumed = true;
-            routeWheel(static_cast<QWheelEvent*>(event));
-        }
-        break;
-    default:
-        break;
-    }
-}

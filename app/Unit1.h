@@ -8,10 +8,12 @@
 #include "ListFileLock.h"
 #include "PictureControl.h"
 #include "ValueListGrid.h"
+#include "WindowEvents.h"
 
 #include <QMenu>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ui_Unit1.h"
@@ -75,7 +77,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit TForm1(pelmaro::ListFileLock lock);
@@ -93,10 +94,6 @@ private:
     void WriteBmpFiles(const QString& path, bool withMask);
     void WriteRawFile(const QString& path, bool withMask);
 
-    void filterEvent(QObject* watched, QEvent* event, bool& consumed);
-    bool isInThisWindow(QObject* object) const;
-    void routeWheel(QWheelEvent* event);
-    bool moveFocusAmongSiblings(QWidget* focused, bool forward);
     // Places the window, frame included, in the middle of its screen.
     void centreOnScreen();
     void centreOnceFramed();
@@ -105,6 +102,6 @@ private:
     // outlives the deletion of the file it guards.
     pelmaro::ListFileLock listFileLock_;
     QString listFilePath_;
-    int wheelRemainder_ = 0;
+    std::unique_ptr<pelmaro::WindowEvents> events_;
     bool awaitingFrame_ = true; // until the window manager has framed the window
 };

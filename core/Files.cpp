@@ -15,7 +15,9 @@ namespace pelmaro {
 
 namespace {
 
-QByteArray encodedPath(const QString& path) { return QFile::encodeName(path); }
+QByteArray encodedPath(const QString& path) {
+    return QFile::encodeName(path);
+}
 
 // A write beyond RLIMIT_FSIZE must fail with EFBIG ("Disk full"), not kill us.
 void ignoreFileSizeSignal() {
@@ -63,6 +65,27 @@ std::size_t InputFile::readSome(std::span<std::uint8_t> bytes) {
     return done;
 }
 
+void InputFile::readAt(std::int64_t offset, std::span<std::uint8_t> bytes) {
+    readFileAt(descriptor_, offset, bytes, path_);
+}
+
+void readFileAt(int descriptor, std::int64_t offset, std::span<std::uint8_t> bytes,
+                const QString& path) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::pread(descriptor, bytes.data() + done, bytes.size() - done,
+                                    static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throwInOutError(errno, path);
+        }
+        if (got == 0)
+            throw InOutError(InOutCode::ReadBeyondEnd);
+        done += static_cast<std::size_t>(got);
+    }
+}
+
 void InputFile::read(std::span<std::uint8_t> bytes) {
     if (readSome(bytes) != bytes.size())
         throw InOutError(InOutCode::ReadBeyondEnd);
@@ -87,8 +110,9 @@ AtomicFileWriter::AtomicFileWriter(const QString& path, WriteErrors style)
     static std::random_device seed;
     static std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath_ = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                         QStringLiteral(".%1.part").arg(random() % 1000000000ULL, 9, 10, QChar('0'));
+        temporaryPath_ =
+            info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+            QStringLiteral(".%1.part").arg(random() % 1000000000ULL, 9, 10, QChar('0'));
         descriptor_ = ::open(encodedPath(temporaryPath_).constData(),
                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (descriptor_ >= 0 || errno != EEXIST)

@@ -29,12 +29,20 @@ public:
     void read(std::span<std::uint8_t> bytes);
     // Reads up to bytes.size() bytes; returns how many were read.
     std::size_t readSome(std::span<std::uint8_t> bytes);
+    // Reads exactly bytes.size() bytes at `offset`, whatever the position.
+    void readAt(std::int64_t offset, std::span<std::uint8_t> bytes);
 
 private:
     QString path_;
     int descriptor_ = -1;
     std::int64_t length_ = 0;
 };
+
+// Reads exactly bytes.size() bytes at `offset` of the open file `descriptor`:
+// "Read beyond end of file" when the file ends first (it may have shrunk since
+// it was opened), the run-time I/O error of `path` for any other failure.
+void readFileAt(int descriptor, std::int64_t offset, std::span<std::uint8_t> bytes,
+                const QString& path);
 
 // How a writer reports its failures: as run-time I/O errors ("File access
 // denied", "Disk full", "Invalid filename") or as stream errors ("Cannot create

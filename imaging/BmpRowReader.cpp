@@ -1,6 +1,7 @@
 #include "BmpRowReader.h"
 
 #include "Errors.h"
+#include "Files.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -148,19 +149,7 @@ void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
 }
 
 void BmpRowReader::readAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t length) {
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t got =
-            ::pread(descriptor_, bytes + done, length - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwInOutError(errno, path_);
-        }
-        if (got == 0) // the file shrank since it was opened
-            throw InOutError(InOutCode::ReadBeyondEnd);
-        done += static_cast<std::size_t>(got);
-    }
+    readFileAt(descriptor_, static_cast<std::int64_t>(offset), std::span(bytes, length), path_);
 }
 
 void BmpRowReader::decodeRow(const std::uint8_t* stored, QRgb* row) const {

@@ -7,6 +7,8 @@
 
 #include "RowCodec.h"
 
+#include "Files.h"
+
 #include <QString>
 #include <cstdint>
 #include <span>
@@ -20,7 +22,7 @@ public:
     // I/O errors of opening, and "Read beyond end of file" when the file is
     // shorter than its pixel plane.
     RawFileReader(const QString& path, int width, int height);
-    ~RawFileReader();
+
     RawFileReader(const RawFileReader&) = delete;
     RawFileReader& operator=(const RawFileReader&) = delete;
 
@@ -43,12 +45,10 @@ public:
     std::vector<std::uint8_t> readMask();
 
 private:
-    void readAt(std::int64_t offset, std::span<std::uint8_t> bytes);
-
-    QString path_;
     int width_;
     int height_;
-    int descriptor_ = -1;
+    std::size_t pixelBytes_; // checked before the file is opened
+    InputFile file_;
     std::int64_t maskLength_ = 0;
 };
 

@@ -1,8 +1,5 @@
 #include "PictureControl.h"
 
-#include "Errors.h"
-#include "Files.h"
-
 #include <QPainter>
 
 namespace pelmaro {
@@ -32,21 +29,6 @@ void PictureControl::clear() {
 
 void PictureControl::setControlSize(int width, int height) {
     resize(std::max(width, 0), std::max(height, 0));
-}
-
-void PictureControl::loadBmpFile(const QString& path) {
-    picture_ = loadBmpPicture(path);
-    update();
-}
-
-void PictureControl::saveBmpFile(const QString& path) const {
-    if (!hasPicture())
-        return;
-    const QByteArray bytes = bmpFileBytes(picture_);
-    AtomicFileWriter writer(path, WriteErrors::Stream);
-    writer.write({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                  static_cast<std::size_t>(bytes.size())});
-    writer.commit();
 }
 
 QImage& PictureControl::surface() {

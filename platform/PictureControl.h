@@ -8,8 +8,6 @@
 // a new white picture of the control's size, which it keeps.
 #pragma once
 
-#include "PictureFile.h" // loadBmpPicture, bmpFileBytes
-
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
@@ -26,15 +24,6 @@ public:
     void clear();
     // Sets the control's width and height (the picture is not changed).
     void setControlSize(int width, int height);
-
-    // Loads a BMP file, whatever its name says: "Cannot open file "<path>".
-    // <reason>" when it cannot be opened, "Bitmap image is not valid" when its
-    // content is not a bitmap this program can read.
-    void loadBmpFile(const QString& path);
-    // Saves the picture as a 24-bit BMP file; a control without a picture
-    // writes nothing. Errors: "Cannot create file "<path>". <reason>",
-    // "Stream write error". The file is replaced whole or not at all.
-    void saveBmpFile(const QString& path) const;
 
     std::uint32_t pixel(int x, int y);
     void setPixel(int x, int y, std::uint32_t colour);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <random>
 #include <stdexcept>
 
 namespace testing_support {
@@ -19,6 +20,19 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+QByteArray bytesOf(const std::vector<std::uint8_t>& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+QByteArray randomBytes(qsizetype count, unsigned seed) {
+    std::mt19937 random(seed);
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = static_cast<char>(random() & 0xFF);
+    return bytes;
 }
 
 QString bmpSuiteFolder() {

@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <ostream>
 
@@ -15,6 +17,10 @@ namespace testing_support {
 
 QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
+
+QByteArray bytesOf(const std::vector<std::uint8_t>& bytes);
+// `count` bytes drawn from a generator seeded with `seed`.
+QByteArray randomBytes(qsizetype count, unsigned seed);
 
 // The folder of the public-domain BMP suite, or empty when it is absent (tests
 // that need it then skip with a message naming the folder).

@@ -1,6 +1,8 @@
 // "Convert" through a real window: single entries and batches in both
 // directions, the output names, round trips, and the failures that must leave
 // earlier outputs intact and write nothing for an entry that cannot be sized.
+// Failing files (missing or read-only folders and outputs, a full disk) are the
+// fault table of tests/faults.
 #include "FormFixture.h"
 
 #include "Application.h"
@@ -16,8 +18,6 @@
 #include <QtEndian>
 #include <cstdint>
 #include <random>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 using testing_support::errorMessageOf;
@@ -25,32 +25,6 @@ using testing_support::readBytes;
 using testing_support::writeBytes;
 
 namespace {
-
-std::uint32_t viewColourOf(QRgb rgb) {
-    return static_cast<std::uint32_t>(qBlue(rgb)) << 16 |
-           static_cast<std::uint32_t>(qGreen(rgb)) << 8 | static_cast<std::uint32_t>(qRed(rgb));
-}
-
-std::vector<std::uint32_t> coloursOf(const QImage& picture) {
-    std::vector<std::uint32_t> colours;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            colours.push_back(viewColourOf(picture.pixel(x, y)));
-    return colours;
-}
-
-QImage randomPicture(int width, int height, unsigned seed, bool blackAndWhite = false) {
-    std::mt19937 random(seed);
-    QImage picture(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const auto value = static_cast<QRgb>(random());
-            picture.setPixel(x, y,
-                             blackAndWhite ? (value & 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
-                                           : qRgb(qRed(value), qGreen(value), qBlue(value)));
-        }
-    return picture;
-}
 
 // The RAW bytes of a picture, written out from the format's definition: 5-6-5
 // words most significant byte first, then one bit per pixel (0x80 first) set
@@ -71,30 +45,6 @@ QByteArray expectedRawBytes(const QImage& picture, const QImage& mask) {
             if ((mask.pixel(i % mask.width(), i / mask.width()) & 0xFFFFFF) == 0)
                 plane[i / 8] = static_cast<char>(plane[i / 8] | (0x80 >> (i % 8)));
     return bytes + plane;
-}
-
-// A 24-bit BMP file stored top-down (a negative height in its header).
-QByteArray topDownBmpOf(const QImage& picture) {
-    const int rowBytes = (picture.width() * 3 + 3) & ~3;
-    QByteArray bytes(54 + rowBytes * picture.height(), '\0');
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    qToLittleEndian<qint32>(static_cast<qint32>(bytes.size()), bytes.data() + 2);
-    qToLittleEndian<qint32>(54, bytes.data() + 10);
-    qToLittleEndian<qint32>(40, bytes.data() + 14);
-    qToLittleEndian<qint32>(picture.width(), bytes.data() + 18);
-    qToLittleEndian<qint32>(-picture.height(), bytes.data() + 22);
-    qToLittleEndian<quint16>(1, bytes.data() + 26);
-    qToLittleEndian<quint16>(24, bytes.data() + 28);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb rgb = picture.pixel(x, y);
-            char* at = bytes.data() + 54 + y * rowBytes + x * 3;
-            at[0] = static_cast<char>(qBlue(rgb));
-            at[1] = static_cast<char>(qGreen(rgb));
-            at[2] = static_cast<char>(qRed(rgb));
-        }
-    return bytes;
 }
 
 // Checks that `path` is a standard bottom-up 24-bit BMP file of `expected`
@@ -124,53 +74,6 @@ void expectStandardBmp(const QString& path, const QImage& expected) {
     }
     EXPECT_EQ(coloursOf(QImage(path, "BMP")), coloursOf(expected));
 }
-
-// Lowers the soft limit on the size of files this process writes, as a full
-// disk would stop a write, until the object goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        const rlimit limited{bytes, saved_.rlim_max};
-        active_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-    bool active() const { return active_; }
-
-private:
-    rlimit saved_{};
-    bool active_ = false;
-};
-
-// While it lives, the process acts as an unprivileged user, so that permission
-// bits bind when the tests run as root (whom they never stop). Root stays the
-// saved user, to which the destructor returns.
-class UnprivilegedUser {
-public:
-    UnprivilegedUser() {
-        constexpr uid_t nobody = 65534;
-        if (::geteuid() != 0)
-            return;
-        if (::setresgid(nobody, nobody, 0) != 0)
-            return;
-        if (::setresuid(nobody, nobody, 0) != 0) {
-            (void)!::setresgid(0, 0, 0);
-            return;
-        }
-        dropped_ = true;
-    }
-    ~UnprivilegedUser() {
-        if (dropped_) {
-            (void)!::setresuid(0, 0, 0);
-            (void)!::setresgid(0, 0, 0);
-        }
-    }
-    UnprivilegedUser(const UnprivilegedUser&) = delete;
-    UnprivilegedUser& operator=(const UnprivilegedUser&) = delete;
-
-private:
-    bool dropped_ = false;
-};
 
 } // namespace
 
@@ -510,101 +413,3 @@ TEST_F(ConversionTest, WrittenBitmapsOpenInOtherPrograms) {
     }
     GTEST_SKIP() << "neither ImageMagick's identify nor Python's PIL is available";
 }
-
-class WriteFailureTest : public ConversionTest,
-                         public ::testing::WithParamInterface<bool /* BMP source */> {
-protected:
-    bool bmpSource() const { return GetParam(); }
-    // A 40 x 30 entry with a mask, added and previewed; returns its output path.
-    QString addEntryIn(const QString& subfolder) {
-        QDir(folder.path()).mkpath(subfolder);
-        const QImage picture = randomPicture(40, 30, 60);
-        const QImage mask = randomPicture(40, 30, 61, true);
-        const QString base = subfolder + "/pic(40x30)";
-        if (bmpSource()) {
-            bmpFile(base + ".bmp", picture);
-            bmpFile(base + "_mask.bmp", mask);
-            addFiles({pathOf(base + ".bmp")});
-            return pathOf(base + ".RAW");
-        }
-        rawFile(base + ".raw", picture, mask);
-        addFiles({pathOf(base + ".raw")});
-        return pathOf(base + ".BMP");
-    }
-};
-
-TEST_P(WriteFailureTest, AMissingOutputFolderIsReportedAndNothingIsWritten) {
-    const QString output = addEntryIn("gone");
-    ASSERT_TRUE(QDir(folder.path()).rename("gone", "moved"));
-    const QStringList moved = filesInFolder("moved");
-    EXPECT_EQ(errorMessageOf([&] { form->Button2Click(); }),
-              bmpSource() ? QString("Invalid filename")
-                          : "Cannot create file \"" + output + "\". No such file or directory");
-    EXPECT_FALSE(QDir(pathOf("gone")).exists());
-    EXPECT_EQ(filesInFolder("moved"), moved);
-}
-
-TEST_P(WriteFailureTest, ReadOnlyOutputsAndFoldersAreRefusedAndNothingIsWritten) {
-    constexpr auto readOnly =
-        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
-    constexpr auto everyone = readOnly | QFile::WriteOwner | QFile::WriteOther;
-    // Others may pass through the temporary folder into the ones below.
-    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                         QFile::ExeOwner | QFile::ExeOther));
-    for (const bool lockedFolder : {true, false}) {
-        SCOPED_TRACE(lockedFolder ? "read-only folder" : "read-only earlier output");
-        form->Clearlist1Click();
-        const QString subfolder = lockedFolder ? "locked" : "open";
-        const QString output = addEntryIn(subfolder);
-        const QString path = pathOf(subfolder);
-        if (lockedFolder) {
-            ASSERT_TRUE(QFile::setPermissions(path, readOnly));
-        } else {
-            // Replacing the file by a rename in this folder would be allowed.
-            ASSERT_TRUE(QFile::setPermissions(path, everyone));
-            writeBytes(output, "earlier");
-            ASSERT_TRUE(QFile::setPermissions(output, QFile::ReadOwner | QFile::ReadOther));
-        }
-        const QStringList before = filesInFolder(subfolder);
-        QString message;
-        bool writable = false;
-        {
-            const UnprivilegedUser unprivileged;
-            writable =
-                ::access(QFile::encodeName(lockedFolder ? path : output).constData(), W_OK) == 0;
-            if (!writable)
-                message = errorMessageOf([&] { form->Button2Click(); });
-        }
-        QFile::setPermissions(path, everyone);
-        if (writable)
-            GTEST_SKIP() << "read-only files stay writable here, even for an unprivileged user";
-        EXPECT_EQ(message, bmpSource()
-                               ? QString("File access denied")
-                               : "Cannot create file \"" + output + "\". Permission denied");
-        EXPECT_EQ(filesInFolder(subfolder), before);
-        if (!lockedFolder) {
-            EXPECT_EQ(readBytes(output), "earlier");
-        }
-    }
-}
-
-TEST_P(WriteFailureTest, AWriteThatFailsLeavesTheEarlierOutputIntact) {
-    const QString output = addEntryIn("full");
-    writeBytes(output, QByteArray(10, 'o'));
-    const QStringList before = filesInFolder("full");
-    QString message;
-    {
-        // The output is larger than the limit; the earlier one is not.
-        const FileSizeLimit limit(1000);
-        ASSERT_TRUE(limit.active());
-        message = errorMessageOf([&] { form->Button2Click(); });
-    }
-    EXPECT_EQ(message, bmpSource() ? "Disk full" : "Stream write error");
-    EXPECT_EQ(readBytes(output), QByteArray(10, 'o'));
-    EXPECT_EQ(filesInFolder("full"), before); // no partial or temporary file left
-}
-
-INSTANTIATE_TEST_SUITE_P(BothDirections, WriteFailureTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "BmpToRaw" : "RawToBmp";
-                         });

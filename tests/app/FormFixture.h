@@ -10,9 +10,67 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+#include <cstdint>
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
+#include <vector>
+
+// A picture of random colours (or of black and white only), the same for the
+// same seed.
+inline QImage randomPicture(int width, int height, unsigned seed, bool blackAndWhite = false) {
+    std::mt19937 random(seed);
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto value = static_cast<QRgb>(random());
+            picture.setPixel(x, y,
+                             blackAndWhite ? (value & 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
+                                           : qRgb(qRed(value), qGreen(value), qBlue(value)));
+        }
+    return picture;
+}
+
+// A 24-bit BMP file stored top-down (a negative height in its header).
+inline QByteArray topDownBmpOf(const QImage& picture) {
+    const int rowBytes = (picture.width() * 3 + 3) & ~3;
+    QByteArray bytes(54 + rowBytes * picture.height(), '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    qToLittleEndian<qint32>(static_cast<qint32>(bytes.size()), bytes.data() + 2);
+    qToLittleEndian<qint32>(54, bytes.data() + 10);
+    qToLittleEndian<qint32>(40, bytes.data() + 14);
+    qToLittleEndian<qint32>(picture.width(), bytes.data() + 18);
+    qToLittleEndian<qint32>(-picture.height(), bytes.data() + 22);
+    qToLittleEndian<quint16>(1, bytes.data() + 26);
+    qToLittleEndian<quint16>(24, bytes.data() + 28);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb rgb = picture.pixel(x, y);
+            char* at = bytes.data() + 54 + y * rowBytes + x * 3;
+            at[0] = static_cast<char>(qBlue(rgb));
+            at[1] = static_cast<char>(qGreen(rgb));
+            at[2] = static_cast<char>(qRed(rgb));
+        }
+    return bytes;
+}
+
+// A view colour (red in the low byte) of a Qt pixel.
+inline std::uint32_t viewColourOf(QRgb rgb) {
+    return static_cast<std::uint32_t>(qBlue(rgb)) << 16 |
+           static_cast<std::uint32_t>(qGreen(rgb)) << 8 | static_cast<std::uint32_t>(qRed(rgb));
+}
+
+// The view colours of a picture, row by row.
+inline std::vector<std::uint32_t> coloursOf(const QImage& picture) {
+    std::vector<std::uint32_t> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            colours.push_back(viewColourOf(picture.pixel(x, y)));
+    return colours;
+}
 
 class ScriptedDialogs : public pelmaro::DialogSeam {
 public:

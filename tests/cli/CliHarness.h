@@ -66,10 +66,7 @@ inline QByteArray bytesOf(std::initializer_list<int> values) {
     return bytes;
 }
 
-inline QByteArray bytesOf(const std::vector<std::uint8_t>& values) {
-    return QByteArray(reinterpret_cast<const char*>(values.data()),
-                      static_cast<qsizetype>(values.size()));
-}
+using testing_support::bytesOf;
 
 // A test folder; paths are given relative to it.
 class CliFolder {

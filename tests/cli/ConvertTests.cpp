@@ -19,15 +19,9 @@ namespace raw = pelmaro::raw;
 
 namespace {
 
-constexpr int bmpHeader = 54;
+using testing_support::randomBytes;
 
-QByteArray randomBytes(qsizetype count, unsigned seed) {
-    std::mt19937 random(seed);
-    QByteArray bytes(count, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
+constexpr int bmpHeader = 54;
 
 QByteArray swappedWords(QByteArray plane) {
     for (qsizetype i = 0; i + 1 < plane.size(); i += 2)

@@ -14,13 +14,7 @@ using testing_support::writeBytes;
 
 namespace {
 
-QByteArray randomBytes(qsizetype count, unsigned seed) {
-    std::mt19937 random(seed);
-    QByteArray bytes(count, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
+using testing_support::randomBytes;
 
 class SameAsWindow : public FormTest {
 protected:

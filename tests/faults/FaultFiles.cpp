@@ -9,12 +9,16 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QtEndian>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
 
 namespace fault_support {
+
+using testing_support::bytesOf;
 
 namespace {
 
@@ -31,10 +35,6 @@ std::vector<std::uint8_t> maskPlane(int width, int height) {
     return std::vector<std::uint8_t>((std::size_t(width) * std::size_t(height) + 7) / 8, 0xA5);
 }
 
-QByteArray bytesOf(const std::vector<std::uint8_t>& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
 // A picture whose colours survive RGB565 unchanged.
 QImage patternPicture(int width, int height) {
     QImage picture(width, height, QImage::Format_RGB32);
@@ -48,6 +48,10 @@ QImage patternPicture(int width, int height) {
 
 const char* kindName(Kind kind) {
     return kind == Kind::Raw ? "Raw" : "Bmp";
+}
+
+void PrintTo(Kind kind, std::ostream* out) {
+    *out << kindName(kind);
 }
 
 Source makeSource(Kind kind, const QString& folder, const QString& stem, int width, int height) {
@@ -183,6 +187,247 @@ PermissionGuard::PermissionGuard(const QString& path, mode_t mode)
 
 PermissionGuard::~PermissionGuard() {
     ::chmod(path_.constData(), previous_);
+}
+
+bool FileFault::separateOutputFolder() const {
+    return provocation == Provocation::ReadOnlyOutputFolder ||
+           provocation == Provocation::FileInPlaceOfOutputFolder;
+}
+
+bool FileFault::inChild() const {
+    return asNobody || provocation == Provocation::FileSizeLimit;
+}
+
+bool FileFault::runsIn(Drivers driver) const {
+    return drivers == Drivers::Both || drivers == driver;
+}
+
+QString FileFault::message(Kind kind, const QString& failingSource,
+                           const QStringList& outputs) const {
+    switch (failingEnd) {
+    case FailingEnd::Source:
+        return unopenableSourceMessage(kind, failingSource, errnoValue, reason);
+    case FailingEnd::Output:
+        return uncreatableOutputMessage(kind, outputs.first(), errnoValue, reason);
+    case FailingEnd::Writing:
+        return kind == Kind::Raw ? QStringLiteral("Stream write error") : QString(reason);
+    }
+    return {};
+}
+
+void PrintTo(const FileFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+std::vector<FileFault> fileFaults() {
+    using enum Provocation;
+    return {
+        {.name = "MissingSource",
+         .provocation = DeleteSource,
+         .drivers = Drivers::Both,
+         .failingEnd = FailingEnd::Source,
+         .errnoValue = ENOENT,
+         .reason = "File not found",
+         .besideAGoodFile = true},
+        {.name = "UnreadableSource",
+         .provocation = LockSource,
+         .drivers = Drivers::Both,
+         .failingEnd = FailingEnd::Source,
+         .errnoValue = EACCES,
+         .reason = "File access denied",
+         .asNobody = true,
+         .besideAGoodFile = true},
+        {.name = "ReadOnlySourceFolder",
+         .provocation = ReadOnlySourceFolder,
+         .drivers = Drivers::Both,
+         .failingEnd = FailingEnd::Output,
+         .errnoValue = EACCES,
+         .reason = "File access denied",
+         .asNobody = true,
+         .earlierOutputs = true},
+        {.name = "ReadOnlyOutputFolder",
+         .provocation = ReadOnlyOutputFolder,
+         .drivers = Drivers::ConverterOnly,
+         .failingEnd = FailingEnd::Output,
+         .errnoValue = EACCES,
+         .reason = "File access denied",
+         .asNobody = true,
+         .earlierOutputs = true},
+        {.name = "ReadOnlyOutput",
+         .provocation = ReadOnlyOutput,
+         .drivers = Drivers::Both,
+         .failingEnd = FailingEnd::Output,
+         .errnoValue = EACCES,
+         .reason = "File access denied",
+         .asNobody = true,
+         .earlierOutputs = true},
+        {.name = "OutputFolderMovedAway",
+         .provocation = MoveFolderAway,
+         .drivers = Drivers::WindowOnly,
+         .failingEnd = FailingEnd::Output,
+         .errnoValue = ENOENT,
+         .reason = "Invalid filename"},
+        {.name = "OutputFolderBelowAFile",
+         .provocation = FileInPlaceOfOutputFolder,
+         .drivers = Drivers::ConverterOnly,
+         .failingEnd = FailingEnd::Output,
+         .errnoValue = ENOTDIR,
+         .reason = "Invalid filename"},
+        // 64 x 64 pixels: a 12,342-byte BMP output, an 8,704-byte RAW output.
+        {.name = "FullDisk",
+         .provocation = FileSizeLimit,
+         .drivers = Drivers::Both,
+         .failingEnd = FailingEnd::Writing,
+         .errnoValue = EFBIG,
+         .reason = "Disk full",
+         .earlierOutputs = true,
+         .width = 64,
+         .height = 64},
+    };
+}
+
+std::vector<FileFault> fileFaultsOf(Drivers driver) {
+    std::vector<FileFault> faults = fileFaults();
+    std::erase_if(faults, [driver](const FileFault& fault) { return !fault.runsIn(driver); });
+    return faults;
+}
+
+namespace {
+
+const QByteArray blockerBytes = QByteArrayLiteral("a file where a folder would go");
+constexpr rlim_t fullDiskAfter = 4096;
+
+} // namespace
+
+FaultScene::FaultScene(const FileFault& fault, Kind kind, const QString& root)
+    : fault_(fault), kind_(kind), root_(root) {
+    if (!QDir(root_).mkdir(QStringLiteral("pics")))
+        throw std::runtime_error("cannot make the folder pics in " + root_.toStdString());
+    failing_ = makeSource(kind_, pics(), QStringLiteral("failing"), fault_.width, fault_.height);
+    if (fault_.besideAGoodFile)
+        good_ = makeSource(kind_, pics(), QStringLiteral("good"), fault_.width, fault_.height);
+    if (fault_.provocation == Provocation::ReadOnlyOutputFolder) {
+        outputFolder_ = root_ + QStringLiteral("/out");
+        if (!QDir().mkdir(outputFolder_))
+            throw std::runtime_error("cannot make " + outputFolder_.toStdString());
+    } else if (fault_.provocation == Provocation::FileInPlaceOfOutputFolder) {
+        outputFolder_ = root_ + QStringLiteral("/blocker/out");
+    }
+    if (!outputFolder_.isEmpty())
+        for (QString& output : failing_.outputs)
+            output = outputFolder_ + QLatin1Char('/') + QFileInfo(output).fileName();
+    if (fault_.earlierOutputs)
+        putEarlierOutputs(failing_);
+}
+
+FaultScene::~FaultScene() {
+    try {
+        remedy();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "cannot undo the fault " << fault_.name << ": " << error.what();
+    }
+}
+
+QString FaultScene::pics() const {
+    return root_ + QStringLiteral("/pics");
+}
+
+void FaultScene::provoke() {
+    switch (fault_.provocation) {
+    case Provocation::DeleteSource:
+        if (!QFile::remove(failing_.path))
+            throw std::runtime_error("cannot remove " + failing_.path.toStdString());
+        break;
+    case Provocation::LockSource:
+        permission_ = std::make_unique<PermissionGuard>(failing_.path, 0);
+        break;
+    case Provocation::ReadOnlySourceFolder:
+        permission_ = std::make_unique<PermissionGuard>(pics(), 0555);
+        break;
+    case Provocation::ReadOnlyOutputFolder:
+        permission_ = std::make_unique<PermissionGuard>(outputFolder_, 0555);
+        break;
+    case Provocation::ReadOnlyOutput:
+        permission_ = std::make_unique<PermissionGuard>(failing_.outputs.first(), 0444);
+        break;
+    case Provocation::MoveFolderAway:
+        if (!QDir().rename(pics(), root_ + QStringLiteral("/moved")))
+            throw std::runtime_error("cannot move " + pics().toStdString());
+        break;
+    case Provocation::FileInPlaceOfOutputFolder:
+        testing_support::writeBytes(root_ + QStringLiteral("/blocker"), blockerBytes);
+        break;
+    case Provocation::FileSizeLimit:
+        sizeLimit_ = std::make_unique<fault_support::FileSizeLimit>(fullDiskAfter);
+        break;
+    }
+    provoked_ = true;
+}
+
+void FaultScene::remedy() {
+    if (!provoked_)
+        return;
+    provoked_ = false;
+    permission_.reset();
+    sizeLimit_.reset();
+    switch (fault_.provocation) {
+    case Provocation::DeleteSource:
+        makeSource(kind_, pics(), QStringLiteral("failing"), fault_.width, fault_.height);
+        break;
+    case Provocation::MoveFolderAway:
+        if (!QDir().rename(root_ + QStringLiteral("/moved"), pics()))
+            throw std::runtime_error("cannot move back " + pics().toStdString());
+        break;
+    case Provocation::FileInPlaceOfOutputFolder:
+        if (!QFile::remove(root_ + QStringLiteral("/blocker")))
+            throw std::runtime_error("cannot remove the blocker in " + root_.toStdString());
+        break;
+    default:
+        break;
+    }
+}
+
+void FaultScene::expectFailedRun(const QStringList& driverFiles) const {
+    SCOPED_TRACE(fault_.name);
+    if (good_)
+        fault_support::expectConverted(kind_, *good_);
+    if (fault_.earlierOutputs)
+        expectEarlierOutputs(failing_);
+
+    const bool moved = fault_.provocation == Provocation::MoveFolderAway;
+    QStringList rootEntries = driverFiles;
+    rootEntries.append(moved ? QStringLiteral("moved") : QStringLiteral("pics"));
+    if (fault_.provocation == Provocation::ReadOnlyOutputFolder)
+        rootEntries.append(QStringLiteral("out"));
+    if (fault_.provocation == Provocation::FileInPlaceOfOutputFolder)
+        rootEntries.append(QStringLiteral("blocker"));
+    rootEntries.sort();
+    EXPECT_EQ(filesIn(root_), rootEntries);
+
+    QStringList inSourceFolder;
+    if (fault_.provocation != Provocation::DeleteSource)
+        inSourceFolder.append(failing_.path);
+    if (fault_.earlierOutputs && outputFolder_.isEmpty())
+        inSourceFolder += failing_.outputs;
+    if (good_)
+        inSourceFolder += QStringList{good_->path} + good_->outputs;
+    EXPECT_EQ(filesIn(moved ? root_ + QStringLiteral("/moved") : pics()), namesOf(inSourceFolder));
+    if (moved) {
+        EXPECT_FALSE(QFileInfo::exists(pics()));
+    }
+    if (fault_.provocation == Provocation::ReadOnlyOutputFolder) {
+        EXPECT_EQ(filesIn(outputFolder_), namesOf(failing_.outputs));
+    }
+    if (fault_.provocation == Provocation::FileInPlaceOfOutputFolder) {
+        EXPECT_EQ(testing_support::readBytes(root_ + QStringLiteral("/blocker")), blockerBytes);
+    }
+}
+
+void FaultScene::expectConverted() const {
+    SCOPED_TRACE(fault_.name);
+    if (good_)
+        fault_support::expectConverted(kind_, *good_);
+    fault_support::expectConverted(kind_, failing_);
 }
 
 } // namespace fault_support

@@ -1,9 +1,12 @@
-// The window against failing files: a source that is missing, deleted after it
-// was added or unreadable, an output folder that is read-only or gone, a full
-// disk, an output that may not be replaced, a list-file folder that may not be
-// written. Each time: the message in the error box, no partial or temporary
-// file, no earlier file lost, and a later command that works once the cause is
-// gone. Both list types: RAW entries (BMP outputs) and BMP entries (RAW outputs).
+// The window against failing files. The file faults are the table shared with
+// pelmaro-convert (fault_support::fileFaults()): the entries are added, the
+// fault is made, Convert is clicked; the error box names the file and the
+// reason, the batch ends at the failing entry (added last, after a good one
+// that converts), no partial or temporary file is left, no earlier file is
+// lost, and Convert works again once the cause is gone. The window's own
+// faults follow: a source missing when it is added, and a list file that
+// cannot be written. Both list types: RAW entries (BMP outputs) and BMP
+// entries (RAW outputs).
 #include "ChildProcess.h"
 #include "FaultFiles.h"
 #include "FormFixture.h"
@@ -12,15 +15,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
-#include <cerrno>
+#include <string>
+#include <tuple>
 
+using fault_support::Drivers;
+using fault_support::FaultScene;
+using fault_support::FileFault;
 using fault_support::filesIn;
 using fault_support::Kind;
 using fault_support::PermissionGuard;
+using fault_support::Provocation;
 using fault_support::Source;
-using fault_support::uncreatableOutputMessage;
-using fault_support::unopenableSourceMessage;
 using testing_support::errorMessageOf;
 using testing_support::readBytes;
 using testing_support::writeBytes;
@@ -29,22 +36,17 @@ namespace {
 
 const QString noError = QStringLiteral("<no error>");
 
-class WindowFaultTest : public FormTest, public ::testing::WithParamInterface<Kind> {
+// The window as the fault tests drive it: shown, files added through its Add
+// command, Convert clicked.
+class WindowFaultDriver : public FormTest {
 protected:
     void SetUp() override {
         FormTest::SetUp();
-        ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("pics")));
         showForm();
     }
 
-    QString pics() const { return folder.filePath(QStringLiteral("pics")); }
-    Source source(const QString& stem, int width = 4, int height = 2) const {
-        return fault_support::makeSource(GetParam(), pics(), stem, width, height);
-    }
-    Source addedSource(const QString& stem, int width = 4, int height = 2) {
-        const Source made = source(stem, width, height);
-        EXPECT_EQ(errorMessageOf([&] { addFiles({made.path}); }), noError);
-        return made;
+    void add(const Source& source) {
+        EXPECT_EQ(errorMessageOf([&] { addFiles({source.path}); }), noError);
     }
 
     // Clicks Convert as the user does, so that an error reaches the error box
@@ -62,10 +64,58 @@ protected:
     }
 };
 
+class WindowFaultTest : public WindowFaultDriver, public ::testing::WithParamInterface<Kind> {
+protected:
+    void SetUp() override {
+        WindowFaultDriver::SetUp();
+        ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("pics")));
+    }
+
+    QString pics() const { return folder.filePath(QStringLiteral("pics")); }
+    Source source(const QString& stem, int width = 4, int height = 2) const {
+        return fault_support::makeSource(GetParam(), pics(), stem, width, height);
+    }
+    Source addedSource(const QString& stem, int width = 4, int height = 2) {
+        const Source made = source(stem, width, height);
+        add(made);
+        return made;
+    }
+};
+
+class WindowFileFaultTest : public WindowFaultDriver,
+                            public ::testing::WithParamInterface<std::tuple<FileFault, Kind>> {};
+
 // The box shows the message with a full stop added after a letter.
 QString boxed(const QString& message) {
     return pelmaro::errorBoxText(message);
 }
+
+TEST_P(WindowFileFaultTest, ErrorBoxNamesTheFileAndTheBatchEndsThere) {
+    const auto& [fault, kind] = GetParam();
+    PELMARO_CONTINUE_IN_CHILD(
+        {.asNobody = fault.asNobody, .always = fault.provocation == Provocation::FileSizeLimit});
+    FaultScene scene(fault, kind, folder.path());
+    if (scene.good())
+        add(*scene.good());
+    add(scene.failing());
+
+    scene.provoke();
+    EXPECT_EQ(clickConvert(), boxed(scene.message()));
+    scene.expectFailedRun({QFileInfo(listFile()).fileName()});
+
+    scene.remedy();
+    EXPECT_EQ(clickConvert(), QString());
+    scene.expectConverted();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileFaults, WindowFileFaultTest,
+    ::testing::Combine(::testing::ValuesIn(fault_support::fileFaultsOf(Drivers::WindowOnly)),
+                       ::testing::Values(Kind::Raw, Kind::Bmp)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" +
+               fault_support::kindName(std::get<1>(info.param));
+    });
 
 TEST_P(WindowFaultTest, MissingSourceIsReportedAndTheNextAddWorks) {
     const Source missing = source(QStringLiteral("gone"));
@@ -80,102 +130,6 @@ TEST_P(WindowFaultTest, MissingSourceIsReportedAndTheNextAddWorks) {
     EXPECT_TRUE(form->Image1->hasPicture());
     EXPECT_EQ(clickConvert(), QString());
     fault_support::expectConverted(GetParam(), present);
-}
-
-TEST_P(WindowFaultTest, SourceDeletedBetweenAddAndConvertEndsTheBatchThere) {
-    const Source first = addedSource(QStringLiteral("first"));
-    const Source second = addedSource(QStringLiteral("second"));
-    ASSERT_TRUE(QFile::remove(second.path));
-
-    EXPECT_EQ(clickConvert(),
-              boxed(unopenableSourceMessage(GetParam(), second.path, ENOENT, "File not found")));
-    fault_support::expectConverted(GetParam(), first);
-    EXPECT_EQ(filesIn(pics()), fault_support::namesOf({first.path}, first.outputs));
-
-    fault_support::makeSource(GetParam(), pics(), QStringLiteral("second"), 4, 2);
-    EXPECT_EQ(clickConvert(), QString());
-    fault_support::expectConverted(GetParam(), first);
-    fault_support::expectConverted(GetParam(), second);
-}
-
-TEST_P(WindowFaultTest, UnreadableSourceEndsTheBatchThere) {
-    PELMARO_CONTINUE_IN_CHILD({.asNobody = true});
-    const Source first = addedSource(QStringLiteral("first"));
-    const Source second = addedSource(QStringLiteral("second"));
-    {
-        const PermissionGuard unreadable(second.path, 0);
-        EXPECT_EQ(clickConvert(), boxed(unopenableSourceMessage(GetParam(), second.path, EACCES,
-                                                                "File access denied")));
-        fault_support::expectConverted(GetParam(), first);
-        EXPECT_EQ(filesIn(pics()),
-                  fault_support::namesOf({first.path, second.path}, first.outputs));
-    }
-    EXPECT_EQ(clickConvert(), QString());
-    fault_support::expectConverted(GetParam(), second);
-}
-
-TEST_P(WindowFaultTest, ReadOnlySourceFolderKeepsTheEarlierOutput) {
-    PELMARO_CONTINUE_IN_CHILD({.asNobody = true});
-    // Outputs go beside their source.
-    const Source made = addedSource(QStringLiteral("pic"));
-    fault_support::putEarlierOutputs(made);
-    {
-        const PermissionGuard readOnly(pics(), 0555);
-        EXPECT_EQ(clickConvert(), boxed(uncreatableOutputMessage(GetParam(), made.outputs.first(),
-                                                                 EACCES, "File access denied")));
-        fault_support::expectEarlierOutputs(made);
-        EXPECT_EQ(filesIn(pics()), fault_support::namesOf({made.path}, made.outputs));
-    }
-    EXPECT_EQ(clickConvert(), QString());
-    fault_support::expectConverted(GetParam(), made);
-}
-
-TEST_P(WindowFaultTest, ReadOnlyOutputIsNotReplaced) {
-    PELMARO_CONTINUE_IN_CHILD({.asNobody = true});
-    const Source made = addedSource(QStringLiteral("pic"));
-    fault_support::putEarlierOutputs(made);
-    {
-        const PermissionGuard readOnly(made.outputs.first(), 0444);
-        EXPECT_EQ(clickConvert(), boxed(uncreatableOutputMessage(GetParam(), made.outputs.first(),
-                                                                 EACCES, "File access denied")));
-        fault_support::expectEarlierOutputs(made);
-        EXPECT_EQ(filesIn(pics()), fault_support::namesOf({made.path}, made.outputs));
-    }
-    EXPECT_EQ(clickConvert(), QString());
-    fault_support::expectConverted(GetParam(), made);
-}
-
-TEST_P(WindowFaultTest, MissingOutputFolderIsNotCreated) {
-    // The single entry converts from the views, which still hold its picture.
-    const Source made = addedSource(QStringLiteral("pic"));
-    const QString moved = folder.filePath(QStringLiteral("moved"));
-    ASSERT_TRUE(QDir().rename(pics(), moved));
-
-    EXPECT_EQ(clickConvert(), boxed(uncreatableOutputMessage(GetParam(), made.outputs.first(),
-                                                             ENOENT, "Invalid filename")));
-    EXPECT_FALSE(QFileInfo::exists(pics()));
-    EXPECT_EQ(filesIn(moved), QStringList{QFileInfo(made.path).fileName()});
-
-    ASSERT_TRUE(QDir().rename(moved, pics()));
-    EXPECT_EQ(clickConvert(), QString());
-    fault_support::expectConverted(GetParam(), made);
-}
-
-TEST_P(WindowFaultTest, FullDiskKeepsTheEarlierOutput) {
-    PELMARO_CONTINUE_IN_CHILD({.always = true});
-    // 64 x 64 pixels: a 12,342-byte BMP output, an 8,704-byte RAW output.
-    const Source made = addedSource(QStringLiteral("pic"), 64, 64);
-    fault_support::putEarlierOutputs(made);
-    {
-        const fault_support::FileSizeLimit fullAfter(4096);
-        EXPECT_EQ(clickConvert(),
-                  boxed(GetParam() == Kind::Raw ? QStringLiteral("Stream write error")
-                                                : QStringLiteral("Disk full")));
-        fault_support::expectEarlierOutputs(made);
-        EXPECT_EQ(filesIn(pics()), fault_support::namesOf({made.path}, made.outputs));
-    }
-    EXPECT_EQ(clickConvert(), QString());
-    fault_support::expectConverted(GetParam(), made);
 }
 
 TEST_P(WindowFaultTest, ListFileFolderNotWritableKeepsTheList) {

@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <random>
 #include <vector>
 
@@ -141,3 +143,40 @@ TEST(BmpWriter, RefusesWhatItCannotWrite) {
 }
 
 } // namespace
+TEST(BitmapPictures, LoadByContentAndNameFailures) {
+    QTemporaryDir folder;
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 20, 30));
+    const QString bmp = folder.filePath("a.bmp");
+    ASSERT_TRUE(picture.save(bmp, "BMP"));
+    const QString pngNamedBmp = folder.filePath("p.bmp");
+    ASSERT_TRUE(picture.save(pngNamedBmp, "PNG"));
+    const QString missing = folder.filePath("none.bmp");
+
+    const QImage loaded = pelmaro::loadBmpPicture(bmp);
+    EXPECT_EQ(loaded.size(), QSize(3, 2));
+    EXPECT_EQ(loaded.pixel(2, 1) & 0xFFFFFFu, 0x0A141Eu);
+    EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(pngNamedBmp); }),
+              "Bitmap image is not valid");
+    EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(missing); }),
+              QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
+}
+
+TEST(BitmapPictures, SaveAs24BitBottomUpRows) {
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    picture.setPixel(0, 0, qRgb(0xF8, 0, 0));
+    const QByteArray bytes = pelmaro::bmpFileBytes(picture);
+    ASSERT_GE(bytes.size(), 54);
+    EXPECT_EQ(bytes.left(2), "BM");
+    auto le32 = [&](int offset) { return qFromLittleEndian<qint32>(bytes.constData() + offset); };
+    auto le16 = [&](int offset) { return qFromLittleEndian<qint16>(bytes.constData() + offset); };
+    EXPECT_EQ(le32(14), 40);              // information header size
+    EXPECT_EQ(le32(18), 3);               // width
+    EXPECT_EQ(le32(22), 2);               // height, bottom-up
+    EXPECT_EQ(le16(28), 24);              // bits per pixel
+    EXPECT_EQ(bytes.size(), 54 + 2 * 12); // rows of 9 bytes padded to 12
+    // The top-left pixel is in the last row of the file: blue, green, red.
+    EXPECT_EQ(bytes.mid(54 + 12, 3), QByteArray("\x00\x00\xF8", 3));
+}
+

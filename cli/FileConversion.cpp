@@ -187,11 +187,12 @@ void convertPictureFile(const QString& path, const ConvertOptions& options, QStr
     const QString outputPath = outputPathOf(path, options);
     const RowSource maskRows = mask ? mask->rows(width) : RowSource();
     const bool header = options.format == PictureFormat::C;
-    // A header without --no-mask holds the RAW file's mask plane; with it, none.
+    // A header holds exactly the RAW file's bytes: with --no-mask too, whose
+    // RAW file has an all-0xFF mask plane.
     const raw::RawEncoding encoding{.order = options.byteOrder,
                                     .layout = options.pixelLayout,
                                     .dither = options.dither,
-                                    .maskPlane = !(header && options.noMask)};
+                                    .maskPlane = true};
     if (header) {
         raw::CSourceWriter writer(outputPath,
                                   headerLayout(path, width, height, encoding.maskPlane, options));

@@ -142,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"--name", "splash", "--section", ".rodata.assets"},
                                  "splash",
                                  true},
-                      // The RAW file keeps an all-0xFF mask plane; the header drops it.
-                      HeaderCase{"NoMask", {"--no-mask"}, {}, "my_logo", false}),
+                      // The RAW file's all-0xFF mask plane, in the header too.
+                      HeaderCase{"NoMask", {"--no-mask"}, {}, "my_logo", true}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST(RawHeaders, HoldTheFileAsItIsWithAMaskPlaneOfTheWrittenLength) {

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace pelmaro;
@@ -86,32 +85,22 @@ TEST(AtomicFileWriter, ReportsFailuresInTheStyleAsked) {
 }
 
 TEST(AtomicFileWriter, DiskFullLeavesTheEarlierFileIntact) {
-    // A file size limit makes the write fail as a full disk does.
+    // A file-size limit, set in a child process, makes the write fail as a full
+    // disk does.
+    PELMARO_CONTINUE_IN_CHILD({.always = true});
     QTemporaryDir folder;
     const QString path = folder.filePath("out.raw");
     writeBytes(path, QByteArray(10, 'o'));
     for (const WriteErrors style : {WriteErrors::InOut, WriteErrors::Stream}) {
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe(pipeEnds), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const rlimit limit{1000, 1000};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            const QByteArray message = errorMessageOf([&] {
-                                           const std::vector<std::uint8_t> big(5000, 1);
-                                           writeFileAtomically(path, {{std::span(big)}}, style);
-                                       }).toUtf8();
-            (void)!::write(pipeEnds[1], message.constData(), static_cast<size_t>(message.size()));
-            ::_exit(0);
+        QString message;
+        {
+            const fault_support::FileSizeLimit limit(1000);
+            message = errorMessageOf([&] {
+                const std::vector<std::uint8_t> big(5000, 1);
+                writeFileAtomically(path, {{std::span(big)}}, style);
+            });
         }
-        ::close(pipeEnds[1]);
-        char buffer[256] = {};
-        const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer - 1);
-        ::close(pipeEnds[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_GT(got, 0);
-        EXPECT_STREQ(buffer, style == WriteErrors::InOut ? "Disk full" : "Stream write error");
+        EXPECT_EQ(message, style == WriteErrors::InOut ? "Disk full" : "Stream write error");
         EXPECT_EQ(readBytes(path), QByteArray(10, 'o'));
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{"out.raw"});

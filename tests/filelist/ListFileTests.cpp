@@ -278,6 +278,8 @@ TEST_P(ListFileFailures, WritesRaiseDeletesAreSilentTheFileStays) {
     const auto& [place, operation] = GetParam();
     if (place.permissions)
         PELMARO_CONTINUE_IN_CHILD({.asNobody = true});
+    if (place.sizeLimit)
+        PELMARO_CONTINUE_IN_CHILD({.always = true});
     const QTemporaryDir folder;
     QString skip;
     const QString path = place.prepare(folder.path(), skip);
@@ -288,15 +290,14 @@ TEST_P(ListFileFailures, WritesRaiseDeletesAreSilentTheFileStays) {
     // Every place that leaves a file there leaves the earlier list.
     const std::optional<QByteArray> before =
         QFileInfo(path).isFile() ? std::optional(earlier) : std::nullopt;
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    if (place.sizeLimit) {
-        rlimit tiny = saved;
-        tiny.rlim_cur = 8;
-        ::setrlimit(RLIMIT_FSIZE, &tiny);
+    QString message;
+    {
+        // The limit, below any new content, binds only this child process.
+        std::optional<fault_support::FileSizeLimit> limit;
+        if (place.sizeLimit)
+            limit.emplace(8);
+        message = errorMessageOf([&] { operation.run(path); });
     }
-    const QString message = errorMessageOf([&] { operation.run(path); });
-    ::setrlimit(RLIMIT_FSIZE, &saved);
     place.undo(folder.path());
     EXPECT_EQ(message, operation.raises ? "Unable to write to " + path : "<no error>");
     if (before) {

@@ -8,6 +8,7 @@ Usage: package_test.py <build folder> <project version>
 """
 import gzip
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -135,8 +136,10 @@ printf '%s\\n' "${COMPREPLY[@]}"
 
 def check_completion(root):
     completion_file = os.path.join(root, "usr/share/bash-completion/completions/pelmaro-convert")
-    long_options = ["--byte-order", "--format", "--help", "--jobs", "--no-mask", "--output-dir", "--quiet",
-                    "--size", "--verbose", "--version"]
+    # Every long option that the converter's --help names.
+    help_text = run(os.path.join(root, "usr/bin/pelmaro-convert"), "--help")
+    long_options = sorted(set(re.findall(r"(?<![\w-])(--[a-z][a-z-]*)", help_text)))
+    assert "--format" in long_options and "--dither" in long_options, long_options
     with tempfile.TemporaryDirectory() as folder:
         for name in ["logo(176x220).raw", "pic.bmp"]:
             open(os.path.join(folder, name), "wb").close()
@@ -144,11 +147,12 @@ def check_completion(root):
         table = [
             ("pelmaro-convert --", long_options),
             ("pelmaro-convert --f", ["--format"]),
-            ("pelmaro-convert --format ", ["bmp", "png"]),
+            ("pelmaro-convert --format ", ["bmp", "c", "png"]),
             ("pelmaro-convert -f p", ["png"]),
             ("pelmaro-convert --format=b", ["bmp"]),
             ("pelmaro-convert --byte-order ", ["big", "little"]),
             ("pelmaro-convert -b l", ["little"]),
+            ("pelmaro-convert --pixel-format ", ["bgr565", "rgb565"]),
             ("pelmaro-convert --output-dir ", ["out"]),
             ("pelmaro-convert --size ", []),
             ("pelmaro-convert -q ", ["logo(176x220).raw", "out", "pic.bmp"]),

@@ -30,6 +30,11 @@ void ignoreFileSizeSignal() {
 
 } // namespace
 
+FileDescriptor::~FileDescriptor() {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
 InputFile::InputFile(const QString& path) : path_(path) {
     descriptor_ = ::open(encodedPath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (descriptor_ < 0)

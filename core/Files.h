@@ -14,6 +14,22 @@
 
 namespace pelmaro {
 
+// An open file descriptor, closed when the object goes: also when its owner's
+// constructor fails after opening it.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor = -1) : descriptor_(descriptor) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return descriptor_; }
+    bool isOpen() const { return descriptor_ >= 0; }
+
+private:
+    int descriptor_;
+};
+
 // A file opened for reading; closed when the object goes.
 class InputFile {
 public:

@@ -48,12 +48,12 @@ std::uint32_t littleEndian32(const std::uint8_t* at) {
 
 } // namespace
 
-BmpRowReader::BmpRowReader(const QString& path) : path_(path) {
-    descriptor_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor_ < 0)
+BmpRowReader::BmpRowReader(const QString& path)
+    : path_(path), file_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {
+    if (!file_.isOpen())
         throwCannotOpenFile(path, errno);
     struct stat status {};
-    if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode))
+    if (::fstat(file_.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return; // the QImage path reports it
     const std::uint64_t fileLength = static_cast<std::uint64_t>(status.st_size);
     std::array<std::uint8_t, longestHeaders> bytes{};
@@ -68,10 +68,7 @@ BmpRowReader::BmpRowReader(const QString& path) : path_(path) {
     decide(*header, fileLength);
 }
 
-BmpRowReader::~BmpRowReader() {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
-}
+BmpRowReader::~BmpRowReader() = default;
 
 void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
     const std::uint32_t bits = header.bitsPerPixel;
@@ -149,7 +146,7 @@ void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
 }
 
 void BmpRowReader::readAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t length) {
-    readFileAt(descriptor_, static_cast<std::int64_t>(offset), std::span(bytes, length), path_);
+    readFileAt(file_.get(), static_cast<std::int64_t>(offset), std::span(bytes, length), path_);
 }
 
 void BmpRowReader::decodeRow(const std::uint8_t* stored, QRgb* row) const {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "BmpFormat.h"
+#include "Files.h"
 
 #include <QImage>
 #include <QString>
@@ -56,7 +57,7 @@ private:
     void decodeRow(const std::uint8_t* stored, QRgb* row) const;
 
     QString path_;
-    int descriptor_ = -1;
+    FileDescriptor file_;
     bool decodes_ = false;
     int width_ = 0;
     int height_ = 0;

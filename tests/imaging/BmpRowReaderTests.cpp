@@ -250,6 +250,21 @@ TEST(BmpRowReader, RefusesRowsBeyondTheEndBeforeAllocating) {
     EXPECT_TRUE(BmpRowReader(path).decodes());
 }
 
+TEST(BmpRowReader, ARefusedFileIsClosed) {
+    // A converter meets thousands of files: one refused while being read must not
+    // keep its descriptor open until the process runs out of them.
+    QTemporaryDir folder;
+    const QString path = folder.filePath("picture.bmp");
+    QByteArray bytes = bitmapOf(Kind{24, 0, 40, 0, 20000, 3, {}, ""}, 5);
+    put(bytes, 22, 20000, 4);
+    testing_support::writeBytes(path, bytes);
+    const auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::Files).size(); };
+    const auto before = openFiles();
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(errorMessageOf([&] { BmpRowReader reader(path); }), "Bitmap image is not valid");
+    EXPECT_EQ(openFiles(), before);
+}
+
 TEST(BmpRowReader, OpenErrorsNameTheFile) {
     QTemporaryDir folder;
     const QString missing = folder.filePath("gone.bmp");

@@ -54,15 +54,6 @@ template <typename Handler> void runGuarded(Handler&& handler) noexcept {
     }
 }
 
-// Same, for event overrides that answer Qt with a value: `fallback` when the
-// handler failed.
-template <typename Handler, typename Result>
-Result runGuarded(Handler&& handler, Result fallback) noexcept {
-    Result result = fallback;
-    runGuarded([&] { result = std::forward<Handler>(handler)(); });
-    return result;
-}
-
 // Calls into Qt; an error that a guarded handler raised meanwhile is rethrown here.
 template <typename Call> void callThroughQt(Call&& call) {
     std::exception_ptr error;

@@ -104,6 +104,17 @@ public:
     std::deque<QStringList> fileAnswers;
 };
 
+// The list's entries: full path and size text.
+using Entries = std::vector<std::pair<QString, QString>>;
+
+// The list file that holds `entries`, as the window writes it.
+inline QByteArray listFileBytesOf(const Entries& entries) {
+    QByteArray bytes = "[Files]\r\n";
+    for (const auto& [path, size] : entries)
+        bytes += (path + '=' + size + "\r\n").toUtf8();
+    return bytes;
+}
+
 class FormTest : public ::testing::Test {
 protected:
     void SetUp() override { createForm(); }
@@ -131,6 +142,15 @@ protected:
     }
 
     void resetCounters() { clicks = previews = 0; }
+
+    // The entries the list shows, in its order.
+    Entries listed() const {
+        Entries rows;
+        for (int row = 1; row <= form->ValueListEditor1->entryCount(); ++row)
+            rows.emplace_back(form->ValueListEditor1->cell(0, row),
+                              form->ValueListEditor1->cell(1, row));
+        return rows;
+    }
 
     // Writes a RAW file of `picture` (and of `mask` when it is not null) in the
     // temporary folder; returns its full path.

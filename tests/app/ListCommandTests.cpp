@@ -19,18 +19,9 @@ using testing_support::writeBytes;
 
 namespace {
 
-using Entries = std::vector<std::pair<QString, QString>>;
-
 // Every RAW fixture holds 176 x 220 black pixels, enough for any size named
 // here, so that the preview that follows each Add reads it without an error.
 constexpr int rawFixtureBytes = 2 * 176 * 220;
-
-QByteArray listFileBytesOf(const Entries& entries) {
-    QByteArray bytes = "[Files]\r\n";
-    for (const auto& [path, size] : entries)
-        bytes += (path + '=' + size + "\r\n").toUtf8();
-    return bytes;
-}
 
 } // namespace
 
@@ -51,14 +42,6 @@ protected:
             writeBytes(path, {});
         }
         return path;
-    }
-
-    Entries listed() const {
-        Entries rows;
-        for (int row = 1; row <= form->ValueListEditor1->entryCount(); ++row)
-            rows.emplace_back(form->ValueListEditor1->cell(0, row),
-                              form->ValueListEditor1->cell(1, row));
-        return rows;
     }
 
     // The list file holds exactly these entries, or is absent when there are none.

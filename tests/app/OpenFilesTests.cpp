@@ -21,15 +21,6 @@ using testing_support::readBytes;
 
 namespace {
 
-using Entries = std::vector<std::pair<QString, QString>>;
-
-QByteArray listFileBytesOf(const Entries& entries) {
-    QByteArray bytes = "[Files]\r\n";
-    for (const auto& [path, size] : entries)
-        bytes += (path + '=' + size + "\r\n").toUtf8();
-    return bytes;
-}
-
 QImage filled(int width, int height, Qt::GlobalColor colour) {
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(colour);
@@ -82,14 +73,6 @@ TEST(ProgramArgumentsTest, HelpNamesTheOptionsAndVersionTheProgram) {
 
 class OpenFilesTest : public FormTest {
 protected:
-    Entries listed() const {
-        Entries rows;
-        for (int row = 1; row <= form->ValueListEditor1->entryCount(); ++row)
-            rows.emplace_back(form->ValueListEditor1->cell(0, row),
-                              form->ValueListEditor1->cell(1, row));
-        return rows;
-    }
-
     // The list, the list file, the list type and the selected and previewed last
     // entry after an Add of `entries` into the empty list.
     void expectAdded(const Entries& entries, const QString& type, const QString& width,
@@ -156,7 +139,9 @@ TEST_F(OpenFilesTest, MissingFilesAreNamedInOneErrorAfterTheOthersAreAdded) {
     const QString present = rawFile("here(2x3).raw", filled(2, 3, Qt::yellow));
     const QString gone = pathOf("gone(2x2).raw");
     const QString alsoGone = pathOf("also gone(2x2).raw");
-    EXPECT_EQ(errorMessageOf([&] { form->openFiles({gone, present, alsoGone}); }),
+    EXPECT_EQ(errorMessageOf([&] {
+                  form->openFiles({gone, present, alsoGone});
+              }),
               "Cannot add \"" + gone + "\", \"" + alsoGone + "\". File not found");
     expectAdded({{present, "2x3"}}, "RAW", "2", "3");
 
@@ -203,8 +188,8 @@ TEST_F(OpenFilesTest, OnlyLocalFilesMayBeDroppedAndOnlyAsACopy) {
         {"a local file, move only", urls({local}), Qt::MoveAction, false},
         {"text", textOnly(), Qt::CopyAction, false},
         {"a web address", urls({QUrl("https://example.org/pic(2x2).raw")}), Qt::CopyAction, false},
-        {"a local file and a web address",
-         urls({local, QUrl("https://example.org/pic(2x2).raw")}), Qt::CopyAction, false},
+        {"a local file and a web address", urls({local, QUrl("https://example.org/pic(2x2).raw")}),
+         Qt::CopyAction, false},
         {"no URL", urls({}), Qt::CopyAction, false},
     };
     for (const Case& c : cases) {

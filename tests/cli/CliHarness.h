@@ -106,4 +106,13 @@ inline QStringList CliFolder::files() const {
     return names;
 }
 
+// Whether a run ended by itself with exit code 0 and nothing on stderr.
+inline ::testing::AssertionResult succeeded(const CliRun& run) {
+    if (run.finished && !run.crashed && run.exitCode == 0 && run.err.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "exit " << run.exitCode << (run.crashed ? " (signal)" : "")
+           << ", stderr: " << run.err.toStdString();
+}
+
 } // namespace cli_testing

@@ -15,6 +15,7 @@
 using cli_testing::bytesOf;
 using cli_testing::CliFolder;
 using cli_testing::CliRun;
+using cli_testing::succeeded;
 namespace raw = pelmaro::raw;
 
 namespace {
@@ -38,14 +39,6 @@ void writePicture(const CliFolder& folder, const QString& name,
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, rows[y][x]);
     ASSERT_TRUE(picture.save(folder.path(name), format));
-}
-
-::testing::AssertionResult succeeded(const CliRun& run) {
-    if (run.finished && !run.crashed && run.exitCode == 0 && run.err.isEmpty())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "exit " << run.exitCode << (run.crashed ? " (signal)" : "")
-           << ", stderr: " << run.err.toStdString();
 }
 
 // The bytes the converter must write for a RAW picture file: those of Qt's BMP

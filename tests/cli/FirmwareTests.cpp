@@ -11,24 +11,10 @@
 using cli_testing::bytesOf;
 using cli_testing::CliFolder;
 using cli_testing::CliRun;
+using cli_testing::succeeded;
+using testing_support::randomBytes;
 
 namespace {
-
-::testing::AssertionResult succeeded(const CliRun& run) {
-    if (run.finished && !run.crashed && run.exitCode == 0 && run.err.isEmpty())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "exit " << run.exitCode << (run.crashed ? " (signal)" : "")
-           << ", stderr: " << run.err.toStdString();
-}
-
-QByteArray randomBytes(qsizetype count, unsigned seed) {
-    std::mt19937 random(seed);
-    QByteArray bytes(count, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
 
 void savePicture(const CliFolder& folder, const QString& name, const QImage& picture) {
     QDir().mkpath(QFileInfo(folder.path(name)).absolutePath());

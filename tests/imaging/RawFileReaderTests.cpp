@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <random>
 #include <vector>
 
 namespace raw = pelmaro::raw;
@@ -17,14 +16,6 @@ using testing_support::errorMessageOf;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-QByteArray randomFile(qsizetype count, unsigned seed) {
-    std::mt19937 random(seed);
-    QByteArray bytes(count, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
 
 TEST(RawFileReader, ReadsWhatReadRawFileReadsForEveryFileLength) {
     QTemporaryDir folder;
@@ -37,7 +28,8 @@ TEST(RawFileReader, ReadsWhatReadRawFileReadsForEveryFileLength) {
     for (const qsizetype length :
          {pixels, pixels + 1, pixels + mask - 1, pixels + mask, pixels + mask + 9}) {
         SCOPED_TRACE(length);
-        testing_support::writeBytes(path, randomFile(length, static_cast<unsigned>(length)));
+        testing_support::writeBytes(
+            path, testing_support::randomBytes(length, static_cast<unsigned>(length)));
         const raw::RawPlanes planes = raw::readRawFile(path, width, height);
         raw::RawFileReader reader(path, width, height);
         EXPECT_EQ(reader.maskLength(), planes.maskLength);
@@ -58,7 +50,8 @@ TEST(RawFileReader, ReadsWhatReadRawFileReadsForEveryFileLength) {
 
 TEST(RawFileReader, FailsAsReadRawFileFails) {
     QTemporaryDir folder;
-    testing_support::writeBytes(folder.filePath("short.raw"), randomFile(2 * 16 - 1, 1));
+    testing_support::writeBytes(folder.filePath("short.raw"),
+                                testing_support::randomBytes(2 * 16 - 1, 1));
     QDir(folder.path()).mkdir("folder.raw");
     const std::tuple<QString, int, int> cases[] = {
         {folder.filePath("short.raw"), 4, 4},     {folder.filePath("gone.raw"), 4, 4},

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace pelmaro {
 
@@ -76,5 +77,19 @@ void throwCannotOpenFile(const QString& path, int errnoValue) {
 void throwStreamReadError() { throw Error(QStringLiteral("Stream read error")); }
 
 void throwStreamWriteError() { throw Error(QStringLiteral("Stream write error")); }
+
+QString errorMessageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& raised) {
+        return raised.message();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception& raised) {
+        return QString::fromUtf8(raised.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
 
 } // namespace pelmaro

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 namespace pelmaro {
@@ -63,5 +64,8 @@ QString systemErrorText(int errnoValue);
 [[noreturn]] void throwCannotOpenFile(const QString& path, int errnoValue);
 [[noreturn]] void throwStreamReadError();
 [[noreturn]] void throwStreamWriteError();
+
+// The text shown for an error: its own message, or a plain description.
+QString errorMessageOf(const std::exception_ptr& error);
 
 } // namespace pelmaro

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Dialogs.h"
+#include "Errors.h"
 #include "HandlerGuard.h"
 
 #include <QFileInfo>

@@ -5,7 +5,6 @@
 
 #include <QThread>
 #include <atomic>
-#include <new>
 
 namespace pelmaro::guard_detail {
 
@@ -51,20 +50,6 @@ void handle(std::exception_ptr error) {
 } // namespace pelmaro::guard_detail
 
 namespace pelmaro {
-
-QString errorMessageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& raised) {
-        return raised.message();
-    } catch (const std::bad_alloc&) {
-        return QStringLiteral("Out of memory");
-    } catch (const std::exception& raised) {
-        return QString::fromUtf8(raised.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 int errorsPastTheGuard() {
     return guard_detail::pastTheGuard.load();

@@ -40,9 +40,6 @@ bool errorPending();
 void handle(std::exception_ptr error);
 } // namespace guard_detail
 
-// The text shown for an error: its own message, or a plain description.
-QString errorMessageOf(const std::exception_ptr& error);
-
 // Runs a handler that Qt called; never lets an error out.
 template <typename Handler> void runGuarded(Handler&& handler) noexcept {
     if (guard_detail::errorPending())

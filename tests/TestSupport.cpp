@@ -35,10 +35,7 @@ QByteArray randomBytes(qsizetype count, unsigned seed) {
     return bytes;
 }
 
-QString bmpSuiteFolder() {
-    const QString folder = QStringLiteral(PELMARO_BMPSUITE_DIR);
-    return QDir(folder + QStringLiteral("/g")).exists() ? folder : QString();
-}
+QString bmpSuiteFolder() { return QStringLiteral(PELMARO_TEST_DATA_DIR "/bmpsuite"); }
 
 QString errorMessageOf(const std::function<void()>& action) {
     try {

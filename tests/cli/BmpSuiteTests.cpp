@@ -27,7 +27,6 @@ QString rawNameOf(const QString& bitmap) {
 }
 
 TEST(BmpSuite, EveryGoodBitmapConvertsToTheWindowsRawFile) {
-    PELMARO_REQUIRE_BMPSUITE();
     const QStringList bitmaps = bitmapsIn("g");
     ASSERT_FALSE(bitmaps.isEmpty());
     CliFolder output;
@@ -46,7 +45,6 @@ TEST(BmpSuite, EveryGoodBitmapConvertsToTheWindowsRawFile) {
 }
 
 TEST(BmpSuite, QuestionableAndBadBitmapsConvertOrFailWithOneClearLine) {
-    PELMARO_REQUIRE_BMPSUITE();
     const QStringList bitmaps = bitmapsIn("q") + bitmapsIn("b");
     ASSERT_FALSE(bitmaps.isEmpty());
     int converted = 0;

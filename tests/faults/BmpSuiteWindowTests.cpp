@@ -32,7 +32,6 @@ protected:
 };
 
 TEST_P(BmpSuiteWindowTest, EveryPictureConvertsOrIsRefusedClearly) {
-    PELMARO_REQUIRE_BMPSUITE();
     showForm();
     const QDir suite(testing_support::bmpSuiteFolder() + QLatin1Char('/') +
                      QLatin1String(GetParam()));

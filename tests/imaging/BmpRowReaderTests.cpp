@@ -58,7 +58,6 @@ std::uint32_t field32(const QByteArray& bytes, int at) {
 }
 
 TEST(BmpRowReaderSuite, EveryUncompressedGoodBitmapDecodesAsQtDecodesIt) {
-    PELMARO_REQUIRE_BMPSUITE();
     const QDir folder(testing_support::bmpSuiteFolder() + "/g");
     int decoded = 0;
     for (const QString& name : folder.entryList({"*.bmp"}, QDir::Files, QDir::Name)) {

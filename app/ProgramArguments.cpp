@@ -1,5 +1,7 @@
 #include "ProgramArguments.h"
 
+#include "PelmaroVersion.h"
+
 #include <QDir>
 
 namespace pelmaro {

@@ -3,6 +3,7 @@
 #include "HandlerGuard.h"
 #include "ListFile.h"
 #include "Paths.h"
+#include "PelmaroVersion.h"
 #include "ShellOpen.h"
 #include "WindowEvents.h"
 #include "WindowPlacement.h"
@@ -26,7 +27,7 @@ constexpr int clientWidth = 393;
 constexpr int clientHeight = 542;
 
 const QString creditsText =
-    QStringLiteral("Pelmaro v1.0\n\n"
+    QStringLiteral("Pelmaro v" PELMARO_VERSION_MAJOR_MINOR "\n\n"
                    "Converts pictures between RGB565 RAW images for small LCD screens\n"
                    "(with an optional 1-bit mask plane) and BMP files.\n\n"
                    "Written by the Pelmaro developers.");
@@ -82,6 +83,7 @@ TForm1::TForm1(pelmaro::ListFileLock lock) : TForm1(lock.listFilePath()) {
 TForm1::TForm1(const QString& listFilePath, QWidget* parent)
     : QWidget(parent), listFilePath_(listFilePath) {
     setupUi(this);
+    setWindowTitle(QStringLiteral("Pelmaro v" PELMARO_VERSION_MAJOR_MINOR));
     OpenDialog1 = {QStringLiteral("RAW Images (*.raw)|*.RAW|Bitmap Images (*.bmp)|*.BMP"),
                    QStringLiteral("Open")};
     PopupMenu1 = new QMenu(this);

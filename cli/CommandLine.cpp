@@ -2,6 +2,7 @@
 
 #include "CSourceWriter.h"
 #include "Errors.h"
+#include "PelmaroVersion.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>

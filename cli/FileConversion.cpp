@@ -6,6 +6,7 @@
 #include "CompanionFile.h"
 #include "Errors.h"
 #include "Files.h"
+#include "PelmaroVersion.h"
 #include "PictureFile.h"
 #include "RawFile.h"
 #include "RawFileReader.h"

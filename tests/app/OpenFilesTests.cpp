@@ -2,6 +2,7 @@
 // absolute paths, and files or folders dropped on the file list. Both end in one
 // Add of the files, checked against the list, the list file and the preview.
 #include "FormFixture.h"
+#include "PelmaroVersion.h"
 #include "ProgramArguments.h"
 
 #include <QCoreApplication>
@@ -68,7 +69,7 @@ TEST(ProgramArgumentsTest, HelpNamesTheOptionsAndVersionTheProgram) {
     EXPECT_TRUE(help.startsWith("pelmaro [FILE...]\n"));
     for (const char* option : {"-h, --help", "-v, --version", "--  "})
         EXPECT_TRUE(help.contains(option)) << option;
-    EXPECT_EQ(pelmaro::programVersionText(), "pelmaro " PELMARO_TEST_VERSION "\n");
+    EXPECT_EQ(pelmaro::programVersionText(), "pelmaro " PELMARO_VERSION "\n");
 }
 
 class OpenFilesTest : public FormTest {

@@ -2,6 +2,7 @@
 // of the list by keys and wheel, and the list's hint.
 #include "FormFixture.h"
 #include "Paths.h"
+#include "PelmaroVersion.h"
 #include "ShellOpen.h"
 
 #include <QCheckBox>
@@ -20,7 +21,7 @@
 using testing_support::writeBytes;
 
 TEST_F(FormTest, StartsWithEveryControlInItsStartState) {
-    EXPECT_EQ(form->windowTitle(), "Pelmaro v1.0");
+    EXPECT_EQ(form->windowTitle(), "Pelmaro v" PELMARO_VERSION_MAJOR_MINOR);
     EXPECT_EQ(form->size(), QSize(393, 542));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);

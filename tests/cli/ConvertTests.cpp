@@ -2,6 +2,7 @@
 // options, its error lines and its exit status.
 #include "BmpWriter.h"
 #include "CliHarness.h"
+#include "PelmaroVersion.h"
 #include "PictureFile.h"
 #include "RawFormat.h"
 

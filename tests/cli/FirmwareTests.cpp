@@ -1,6 +1,7 @@
 // pelmaro-convert for firmware builds: C headers that hold exactly the bytes of
 // the RAW files, blue-first pixel words, and dithering.
 #include "CliHarness.h"
+#include "PelmaroVersion.h"
 
 #include <gtest/gtest.h>
 

@@ -29,7 +29,7 @@ import xml.etree.ElementTree as ElementTree
 import zlib
 
 from samples_support import SAMPLES_DIR, SOURCE_ROOT, check_outputs
-from window_driver import HELP_POINT, LIST_FILE, WINDOW_TITLE, add_files, click, close, wait_until_drawn
+from window_driver import HELP_POINT, LIST_FILE, VERSION, WINDOW_TITLE, add_files, click, close, wait_until_drawn
 from xsession import XSession, wait_until
 SAMPLE = "icon(32x32).raw"
 
@@ -108,7 +108,7 @@ def check_installed_files(prefix):
     def converter(path):
         executable(path)
         version = subprocess.run([path, "--version"], capture_output=True, text=True, check=True).stdout
-        assert version.startswith("pelmaro-convert "), f"{path} --version: {version!r}"
+        assert version == f"pelmaro-convert {VERSION}\n", f"{path} --version: {version!r}"
 
     def desktop_entry(path):
         entry = configparser.ConfigParser(interpolation=None)

@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-from window_driver import LIST_FILE, WINDOW_TITLE, close, wait_until_closed
+from window_driver import LIST_FILE, VERSION, WINDOW_TITLE, close, wait_until_closed
 from xsession import XSession, wait_until
 
 
@@ -23,7 +23,7 @@ def check_options_without_display(program):
     environment = {name: value for name, value in os.environ.items()
                    if name not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
     for option, expected in [("--help", "pelmaro [FILE...]\n"), ("-h", "pelmaro [FILE...]\n"),
-                             ("--version", "pelmaro "), ("-v", "pelmaro ")]:
+                             ("--version", f"pelmaro {VERSION}\n"), ("-v", f"pelmaro {VERSION}\n")]:
         result = subprocess.run([program, option], env=environment, capture_output=True, text=True, timeout=30)
         assert result.returncode == 0, f"pelmaro {option}: exit {result.returncode} {result.stderr}"
         assert result.stdout.startswith(expected), f"pelmaro {option}: {result.stdout!r}"

@@ -5,7 +5,10 @@ import os
 
 from xsession import retry_until, wait_until
 
-WINDOW_TITLE = "Pelmaro v1.0"
+# The project's version, which CMake gives every end-to-end test; the window's
+# caption shows its major and minor numbers.
+VERSION = os.environ["PELMARO_VERSION"]
+WINDOW_TITLE = "Pelmaro v" + ".".join(VERSION.split(".")[:2])
 CHOOSER_TITLE = "Open"
 LIST_FILE = "~convertor.tmp"
 LIST_POINT = (8 + 8 + 60, 12 + 60)  # inside the file list

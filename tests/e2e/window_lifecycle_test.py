@@ -8,7 +8,7 @@ import os
 import subprocess
 import sys
 
-from window_driver import wait_until_drawn
+from window_driver import WINDOW_TITLE, wait_until_drawn
 from xsession import XSession
 
 
@@ -23,8 +23,8 @@ def main():
     process = None
     try:
         process = subprocess.Popen([program], env=session.env, cwd="/")
-        window = session.wait_for_window("Pelmaro v1.0")
-        assert session.window_title(window) == "Pelmaro v1.0"
+        window = session.wait_for_window(WINDOW_TITLE)
+        assert session.window_title(window) == WINDOW_TITLE
         size = session.client_size(window)
         assert size == (393, 542), f"client area {size}, expected (393, 542)"
         assert not os.path.exists(list_file), "the stale list file was not removed at start"

@@ -1,7 +1,8 @@
 """The folders are layers: each may include its own headers and those of the
 folders below it, never one above it or beside it. A quoted include names a
 header by its file name alone; the folder that holds that file tells its layer.
-Generated headers (ui_*.h) belong to the folder whose form they come from."""
+Generated headers belong to the folder that makes them: ui_Unit1.h to app/ (from
+its form), PelmaroVersion.h to core/."""
 import os
 import re
 import sys
@@ -14,7 +15,7 @@ ALLOWED = {
     "app": {"core", "imaging", "filelist", "platform"},
     "cli": {"core", "imaging"},
 }
-GENERATED = {"ui_Unit1.h": "app"}
+GENERATED = {"ui_Unit1.h": "app", "PelmaroVersion.h": "core"}
 
 
 def main():

@@ -3,16 +3,18 @@
 # DISPLAY or WAYLAND_DISPLAY) it converts the pictures of samples/ with
 # pelmaro-convert into <build>/samples-out/ instead.
 #
-# PELMARO_BUILD_DIR names the build folder (default: build). A folder that is
-# already configured keeps its settings; only the two programs are built.
+# PELMARO_BUILD_DIR names the build folder (default: build). A new folder is
+# configured with the defaults (the programs and their manual pages, which is
+# what `cmake --install` and the package take); a folder that is already
+# configured keeps its settings.
 set -euo pipefail
 cd "$(dirname "$0")"
 build="${PELMARO_BUILD_DIR:-build}"
 scripts/install-deps.sh build
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELMARO_BUILD_TESTS=OFF -DPELMARO_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" --target pelmaro pelmaro-convert -j"$(nproc)"
+cmake --build "$build" -j"$(nproc)"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Pelmaro's window needs a desktop session (no DISPLAY or WAYLAND_DISPLAY is set): converting samples/ with pelmaro-convert instead."
   exec scripts/demo.sh "$build/pelmaro-convert" "$build/samples-out"

@@ -7,7 +7,8 @@
 #                      (preset asan, build-asan/), then each fuzz target for
 #                      PELMARO_FUZZ_SECONDS (default 60) from its seeds (preset
 #                      fuzz, clang, build-fuzz/). CI runs this.
-#   ./test.sh --quick  the Release build and its tests only.
+#   ./test.sh --quick  the Release build and its tests only (clang, which only
+#                      the fuzz targets need, is then not installed).
 # The package test is left out of the sanitizer run: a package is made from the
 # Release programs.
 set -euo pipefail
@@ -21,7 +22,11 @@ case "${1:-}" in
 esac
 jobs="$(nproc)"
 
-scripts/install-deps.sh test
+if $all; then
+  scripts/install-deps.sh test fuzz
+else
+  scripts/install-deps.sh test
+fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPELMARO_BUILD_TESTS=ON -DPELMARO_BUILD_BENCHMARKS=ON
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")

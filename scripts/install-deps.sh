@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, with apt-get (through sudo
-# when not root). Usage: scripts/install-deps.sh build|test
+# when not root). Usage: scripts/install-deps.sh [build] [test] [fuzz]
+#   build  the programs, their manual pages and the Debian package (always)
+#   test   the Release suite and the benchmarks
+#   fuzz   clang and its libFuzzer runtime, for the fuzz targets
 set -euo pipefail
 
-build_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2)
+build_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2 dpkg-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xdotool x11-utils imagemagick
-               clang-14 libclang-rt-14-dev dpkg-dev lintian file bash-completion)
+               lintian file bash-completion)
+fuzz_packages=(clang-14 libclang-rt-14-dev)
 
-case "${1:-build}" in
-  build) wanted=("${build_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
-esac
+wanted=("${build_packages[@]}")
+for set in "$@"; do
+  case "$set" in
+    build) ;;
+    test) wanted+=("${test_packages[@]}") ;;
+    fuzz) wanted+=("${fuzz_packages[@]}") ;;
+    *) echo "usage: $0 [build] [test] [fuzz]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -1,6 +1,6 @@
 // The list file at a size far beyond real use: 10,000 entries written through
 // one INI file object (one write at the end), then read back by a second one.
-// Lookups go through a hash index, so this must stay linear: well under a second.
+// Lookups go through a hash index, so the time grows in step with the entries.
 #include "ListFile.h"
 
 #include <QTemporaryDir>

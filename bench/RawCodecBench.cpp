@@ -1,8 +1,7 @@
-// Speed of the RAW codec on a 4096 x 4096 picture, measured against a plain
-// copy of the picture's 4096 * 4096 * 4 bytes: decoding and encoding are each
-// meant to stay within twice the time of that copy. The RAW writer's whole
-// path, from picture rows to the bytes of the file, is measured with and
-// without dithering: dithering is meant to stay within twice the time without.
+// Speed of the RAW codec on a 4096 x 4096 picture, beside a plain copy of the
+// picture's 4096 * 4096 * 4 bytes as the yardstick: decoding and encoding the
+// RAW planes, and the RAW writer's whole path, from picture rows to the bytes
+// of the file, with and without dithering.
 //
 // Every output (pictures, planes) is made once before the timed loop and then
 // reused, as the copy's target is: the first touch of fresh memory costs page

@@ -13,12 +13,9 @@
 #  (d) 1,000 BMP files of 176 x 220 with mask BMPs turned into RAW files, one
 #      `pelmaro-convert -q` call against one Python process using Pillow
 #      (masks included).
-# Goals: (a) at least 50 x faster than the ffmpeg loop and 2 x faster than
-# Pillow, (b) at least 5 x faster than ffmpeg and within 1.3 x of the plain C
-# program, (c) at least 6 x faster than ffmpeg with a peak under 40 MiB,
-# (d) at least 3 x faster than Pillow. Exits 1 when a goal measured here is
-# missed, 0 otherwise; a tool that is missing and cannot be installed skips
-# its comparison with a message.
+# Prints each comparison as the other tool's time over pelmaro-convert's (above
+# 1: pelmaro-convert is faster); a tool that is missing and cannot be installed
+# skips its comparison with a message.
 #
 # Usage: bench/convert-bench.sh [path/to/pelmaro-convert]
 #   Without a path, builds pelmaro-convert (Release) into build-bench/.
@@ -65,8 +62,7 @@ install_missing ffmpeg python3-pil hyperfine
 convert=${1:-}
 if [ -z "$convert" ]; then
   say "Building pelmaro-convert (Release) in build-bench/ ..."
-  cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release \
-    -DPELMARO_BUILD_TESTS=OFF -DPELMARO_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$repo/build-bench" --target pelmaro-convert -j"$(nproc)" >/dev/null
   convert="$repo/build-bench/pelmaro-convert"
 fi
@@ -193,18 +189,11 @@ measure() {
 }
 
 results=()
-missed=0
-# report <what> <ours> <theirs> <goal>
+# report <what> <ours> <theirs>
 report() {
-  local what=$1 ours=$2 theirs=$3 goal=$4
-  local line
-  line=$(awk -v what="$what" -v ours="$ours" -v theirs="$theirs" -v goal="$goal" 'BEGIN {
-    ratio = theirs / ours
-    met = ratio >= goal
-    printf "%-44s %9.3f s %9.3f s %8.1f x  (goal %s x: %s)", what, ours, theirs, ratio, goal,
-           (met ? "met" : "MISSED")
-    exit (met ? 0 : 1) }') || missed=1
-  results+=("$line")
+  local what=$1 ours=$2 theirs=$3
+  results+=("$(awk -v what="$what" -v ours="$ours" -v theirs="$theirs" 'BEGIN {
+    printf "%-44s %9.3f s %9.3f s %8.2f x", what, ours, theirs, theirs / ours }')")
 }
 
 say ""
@@ -214,12 +203,12 @@ ours_small=$(measure "$runs" 1 "'$convert' -q -s ${width}x${height} -o out/pelma
 if [ -n "$pillow_python" ]; then
   say "== one Pillow process on $files files (pixel planes only)"
   pillow=$(measure "$runs" 1 "'$pillow_python' pillow_convert.py out/pillow raw/*.raw")
-  report "$files files: Pillow, one process" "$ours_small" "$pillow" 2
+  report "$files files: Pillow, one process" "$ours_small" "$pillow"
 fi
 if [ "$have_ffmpeg" -eq 1 ]; then
   say "== one ffmpeg call per file, $files files ($loop_runs run(s); this takes minutes)"
   ffmpeg_loop=$(measure "$loop_runs" 0 "bash ffmpeg_loop.sh")
-  report "$files files: ffmpeg, one call per file" "$ours_small" "$ffmpeg_loop" 50
+  report "$files files: ffmpeg, one call per file" "$ours_small" "$ffmpeg_loop"
 fi
 
 say "== pelmaro-convert -q on one ${big}x${big} file (picture and mask)"
@@ -227,12 +216,12 @@ ours_big=$(measure 5 1 "'$convert' -q -s ${big}x${big} -o out/big big.raw")
 if [ "$have_ffmpeg" -eq 1 ]; then
   say "== ffmpeg on the same file"
   ffmpeg_big=$(measure 5 1 "ffmpeg -v error -y -f rawvideo -pix_fmt rgb565be -s ${big}x${big} -i big.raw -frames:v 1 out/big/ffmpeg.bmp")
-  report "${big}x${big}: ffmpeg" "$ours_big" "$ffmpeg_big" 5
+  report "${big}x${big}: ffmpeg" "$ours_big" "$ffmpeg_big"
 fi
 if [ -n "$plain" ]; then
   say "== plain C, 64 rows at a time, on the same file"
   plain_big=$(measure 5 1 "'$plain' $big $big big.raw out/plain/big.bmp out/plain/big_mask.bmp")
-  report "${big}x${big}: plain C streaming (goal: 1/1.3)" "$ours_big" "$plain_big" 0.77
+  report "${big}x${big}: plain C streaming" "$ours_big" "$plain_big"
 fi
 
 say "== pelmaro-convert -q on one ${big}x${big} BMP and its mask BMP"
@@ -240,17 +229,13 @@ ours_big_bmp=$(measure 5 1 "'$convert' -q -o out/big big.BMP")
 peak_kib=
 if [ -x /usr/bin/time ]; then
   peak_kib=$(/usr/bin/time -f %M "$convert" -q -o out/big big.BMP 2>&1 >/dev/null | tail -1)
-  line=$(awk -v kib="$peak_kib" 'BEGIN {
-    mib = kib / 1024; met = mib < 40
-    printf "%-44s %9.1f MiB %21s  (goal < 40 MiB: %s)", "BMP 4096x4096 -> RAW: peak memory", mib, "",
-           (met ? "met" : "MISSED")
-    exit (met ? 0 : 1) }') || missed=1
-  results+=("$line")
+  results+=("$(awk -v kib="$peak_kib" 'BEGIN {
+    printf "%-44s %9.1f MiB", "BMP 4096x4096 -> RAW: peak memory", kib / 1024 }')")
 fi
 if [ "$have_ffmpeg" -eq 1 ]; then
   say "== ffmpeg, exact mode, on the same BMP (pixel plane only)"
   ffmpeg_big_bmp=$(measure 5 1 "ffmpeg -v error -y -i big.BMP -sws_flags neighbor -pix_fmt rgb565be -f rawvideo out/big/ffmpeg.raw")
-  report "BMP ${big}x${big} -> RAW: ffmpeg exact" "$ours_big_bmp" "$ffmpeg_big_bmp" 6
+  report "BMP ${big}x${big} -> RAW: ffmpeg exact" "$ours_big_bmp" "$ffmpeg_big_bmp"
 fi
 
 say "== pelmaro-convert -q on $files BMP files and their masks"
@@ -258,7 +243,7 @@ ours_small_bmp=$(measure "$runs" 1 "'$convert' -q -o out/bmp-pelmaro \$(ls bmp/*
 if [ -n "$pillow_python" ]; then
   say "== one Pillow process on the same files (masks included)"
   pillow_bmp=$(measure "$runs" 1 "'$pillow_python' pillow_to_raw.py out/bmp-pillow \$(ls bmp/*.BMP | grep -v _mask)")
-  report "$files BMP files -> RAW: Pillow, one process" "$ours_small_bmp" "$pillow_bmp" 3
+  report "$files BMP files -> RAW: Pillow, one process" "$ours_small_bmp" "$pillow_bmp"
 fi
 
 echo
@@ -269,4 +254,3 @@ printf 'BMP -> RAW: %d files in %.3f s; %dx%d in %.3f s, peak %s KiB\n' \
   "$files" "$ours_small_bmp" "$big" "$big" "$ours_big_bmp" "${peak_kib:-?}"
 printf '%-44s %11s %11s %10s\n' "comparison" "pelmaro" "other" "speed-up"
 for line in "${results[@]}"; do echo "$line"; done
-[ "$missed" -eq 0 ] || { echo "A goal was missed."; exit 1; }

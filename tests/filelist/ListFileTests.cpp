@@ -219,7 +219,7 @@ struct Place {
     std::function<QString(const QString& folder, QString& skip)> prepare;
     std::function<void(const QString& folder)> undo = [](const QString&) {};
     bool sizeLimit = false;   // a file size limit below any new content is set around the command
-    bool permissions = false; // provoked by access rights: run as an unprivileged user
+    bool permissions = false; // provoked by access rights: run where permissions bind
 };
 
 struct Operation {
@@ -286,7 +286,7 @@ class ListFileFailures : public testing::TestWithParam<std::tuple<Place, Operati
 TEST_P(ListFileFailures, WritesRaiseDeletesAreSilentTheFileStays) {
     const auto& [place, operation] = GetParam();
     if (place.permissions)
-        PELMARO_CONTINUE_IN_CHILD({.asNobody = true});
+        PELMARO_CONTINUE_IN_CHILD({.permissionsApply = true});
     if (place.sizeLimit)
         PELMARO_CONTINUE_IN_CHILD({.always = true});
     const QTemporaryDir folder;

@@ -44,7 +44,11 @@ void replaceInPlace(benchmark::State& state) {
     const QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("~convertor.tmp"));
     const pelmaro::ListEntries entries = makeEntries(int(state.range(0)));
-    pelmaro::writeListEntries(path, entries);
+    {
+        pelmaro::ListFile file(path);
+        for (const auto& [key, value] : entries)
+            file.write(key, value);
+    }
     int round = 0;
     for (auto _ : state) {
         pelmaro::ListFile file(path);

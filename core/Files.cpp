@@ -35,6 +35,15 @@ FileDescriptor::~FileDescriptor() {
         ::close(descriptor_);
 }
 
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+}
+
 InputFile::InputFile(const QString& path) : path_(path) {
     descriptor_ = ::open(encodedPath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (descriptor_ < 0)

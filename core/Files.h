@@ -11,17 +11,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace pelmaro {
 
 // An open file descriptor, closed when the object goes: also when its owner's
-// constructor fails after opening it.
+// constructor fails after opening it. A move hands the descriptor over.
 class FileDescriptor {
 public:
     explicit FileDescriptor(int descriptor = -1) : descriptor_(descriptor) {}
     ~FileDescriptor();
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
 
     int get() const { return descriptor_; }
     bool isOpen() const { return descriptor_ >= 0; }

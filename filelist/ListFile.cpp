@@ -31,7 +31,6 @@ bool splitEntry(QStringView line, QString& path, QString& sizeText) {
     const qsizetype first = line.indexOf(u'=');
     if (first < 0)
         return false;
-    QString unescaped;
     for (qsizetype i = first; i < line.size(); ++i) {
         if (line[i] != u'=')
             continue;
@@ -39,8 +38,7 @@ bool splitEntry(QStringView line, QString& path, QString& sizeText) {
             ++i;
             continue;
         }
-        unescaped = line.first(i).toString().replace(QStringLiteral("=="), QStringLiteral("="));
-        path = unescaped;
+        path = line.first(i).toString().replace(QStringLiteral("=="), QStringLiteral("="));
         sizeText = line.sliced(i + 1).toString();
         return true;
     }
@@ -49,10 +47,9 @@ bool splitEntry(QStringView line, QString& path, QString& sizeText) {
     return true;
 }
 
-// The entries of the file's lines; a repeated path is ignored, as on writing.
+// The entries of the file's lines, a repeated path as often as it is there.
 ListEntries parse(const QByteArray& bytes) {
     ListEntries entries;
-    QHash<QString, std::size_t> listed;
     bool inSection = false;
     for (qsizetype start = 0; start < bytes.size();) {
         qsizetype end = bytes.indexOf('\n', start);
@@ -68,12 +65,8 @@ ListEntries parse(const QByteArray& bytes) {
         }
         QString path;
         QString sizeText;
-        if (!inSection || !splitEntry(QString::fromUtf8(line), path, sizeText) || path.isEmpty())
-            continue;
-        if (listed.contains(path))
-            continue;
-        listed.insert(path, entries.size());
-        entries.emplace_back(path, sizeText);
+        if (inSection && splitEntry(QString::fromUtf8(line), path, sizeText) && !path.isEmpty())
+            entries.emplace_back(path, sizeText);
     }
     return entries;
 }
@@ -95,9 +88,13 @@ ListFile::ListFile(const QString& path) : path_(path) {
         const std::size_t got = file.readSome(
             std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), std::size_t(bytes.size())));
         bytes.truncate(qsizetype(got));
-        entries_ = parse(bytes);
-        for (std::size_t index = 0; index < entries_.size(); ++index)
-            indexOf_.insert(entries_[index].first, index);
+        // A repeated path is ignored, as on writing.
+        for (const auto& [path, sizeText] : parse(bytes)) {
+            if (!indexOf_.contains(path)) {
+                indexOf_.insert(path, entries_.size());
+                entries_.emplace_back(path, sizeText);
+            }
+        }
     } catch (const InOutError& error) {
         // A missing file (or folder) is an empty list; anything else is a file
         // that may not be replaced, as that would lose what could not be read.
@@ -161,13 +158,6 @@ void ListFile::flush() {
     } catch (const Error&) {
         throw unableToWrite();
     }
-}
-
-void writeListEntries(const QString& listFilePath, const ListEntries& entries) {
-    ListFile file(listFilePath);
-    for (const auto& [path, sizeText] : entries)
-        file.write(path, sizeText);
-    file.flush();
 }
 
 void writeListEntry(const QString& listFilePath, const QString& path, const QString& sizeText) {

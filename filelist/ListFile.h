@@ -51,12 +51,9 @@ private:
     bool unreadable_ = false; // present but unreadable: never replaced
 };
 
-// Writes every entry in order (a path already listed keeps its place and takes
-// the new size text) and writes the file once at the end. Raises "Unable to
-// write to <full path of the list file>" when the file cannot be written.
-void writeListEntries(const QString& listFilePath, const ListEntries& entries);
-
-// The same for one entry.
+// Writes one entry (a path already listed keeps its place and takes the new
+// size text). Raises "Unable to write to <full path of the list file>" when the
+// file cannot be written.
 void writeListEntry(const QString& listFilePath, const QString& path, const QString& sizeText);
 
 // Removes the entry of `path`. Silent on every failure: the entry may then stay.

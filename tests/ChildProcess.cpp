@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <csignal>
-#include <grp.h>
-#include <pwd.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fault_support {
@@ -19,6 +19,43 @@ std::string currentTestName() {
     return std::string(test->test_suite_name()) + "." + test->name();
 }
 
+// The capabilities that let a process past file permissions.
+constexpr int permissionBypasses[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
+
+struct CapabilitySets {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+
+    bool read() { return ::syscall(SYS_capget, &header, data) == 0; }
+};
+
+bool bypassesPermissions() {
+    CapabilitySets sets;
+    if (!sets.read())
+        return ::geteuid() == 0;
+    for (const int capability : permissionBypasses)
+        if ((sets.data[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability)) != 0)
+            return true;
+    return false;
+}
+
+// Runs in the child between fork and exec. The bypasses leave the bounding and
+// inheritable sets too, or root would get them back when it starts the program.
+bool dropPermissionBypasses() {
+    CapabilitySets sets;
+    if (!sets.read())
+        return false;
+    for (const int capability : permissionBypasses) {
+        if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+            return false;
+        __user_cap_data_struct& word = sets.data[CAP_TO_INDEX(capability)];
+        word.effective &= ~CAP_TO_MASK(capability);
+        word.permitted &= ~CAP_TO_MASK(capability);
+        word.inheritable &= ~CAP_TO_MASK(capability);
+    }
+    return ::syscall(SYS_capset, &sets.header, sets.data) == 0;
+}
+
 } // namespace
 
 bool inChild() {
@@ -28,32 +65,22 @@ bool inChild() {
 Continuation continueInChild(const ChildOptions& options) {
     if (inChild())
         return {true, std::nullopt};
-    const bool root = ::geteuid() == 0;
-    if (!options.always && !(options.asNobody && root))
+    const bool dropBypasses = options.permissionsApply && bypassesPermissions();
+    if (!options.always && !dropBypasses)
         return {true, std::nullopt};
-
-    uid_t uid = 0;
-    gid_t gid = 0;
-    if (options.asNobody && root) {
-        const passwd* nobody = ::getpwnam("nobody");
-        if (nobody == nullptr)
-            return {false, "running as root and there is no user \"nobody\" to lose root's rights"};
-        uid = nobody->pw_uid;
-        gid = nobody->pw_gid;
-    }
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
-    if (uid != 0)
-        environment.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    const bool dropRights = uid != 0;
-    child.setChildProcessModifier([dropRights, uid, gid] {
-        if (dropRights &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+    child.setChildProcessModifier([dropBypasses] {
+        if (dropBypasses && !dropPermissionBypasses()) {
+            static const char message[] =
+                "cannot drop CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH (CAP_SETPCAP is needed)\n";
+            (void)!::write(STDERR_FILENO, message, sizeof message - 1);
             ::_exit(97);
+        }
     });
     const std::string name = currentTestName();
     child.start(QCoreApplication::applicationFilePath(),

@@ -1,16 +1,18 @@
-// Running the rest of a test in a child process of the test program: as the
-// unprivileged user "nobody" (a root test cannot see "access denied"), or
-// simply apart, so that a file-size limit set there ends with the child.
+// Running the rest of a test in a child process of the test program: without
+// the capabilities that let root past file permissions (a root test cannot
+// otherwise see "access denied"), or simply apart, so that a file-size limit set
+// there ends with the child.
 //
 //   TEST_F(Faults, Something) {
-//       PELMARO_CONTINUE_IN_CHILD({.asNobody = true});
+//       PELMARO_CONTINUE_IN_CHILD({.permissionsApply = true});
 //       ...   // runs in the child; its failures fail the test
 //   }
 //
 // The parent starts this program again with a filter naming the current test
 // and PELMARO_FAULT_CHILD set, waits for it and fails the test unless the child
-// ran that one test and passed it. A test that is not root and needs nobody's
-// rights already has them, and carries on in place.
+// ran that one test and passed it. The child stays the same user, so it reaches
+// the test program and its files wherever they lie. A test whose permissions
+// bind it already carries on in place.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,8 +23,10 @@
 namespace fault_support {
 
 struct ChildOptions {
-    bool asNobody = false; // drop to the user "nobody" when running as root
-    bool always = false;   // run in a child even when nothing needs changing
+    // File permissions bind the child: it runs without CAP_DAC_OVERRIDE and
+    // CAP_DAC_READ_SEARCH when this process has them.
+    bool permissionsApply = false;
+    bool always = false; // run in a child even when nothing needs changing
 };
 
 struct Continuation {

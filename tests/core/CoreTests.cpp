@@ -108,8 +108,8 @@ TEST(AtomicFileWriter, DiskFullLeavesTheEarlierFileIntact) {
 }
 
 TEST(AtomicFileWriter, RefusesAReadOnlyTargetAndKeepsTheModeOfAWritableOne) {
-    // Root may write a read-only file: the test runs as an unprivileged user.
-    PELMARO_CONTINUE_IN_CHILD({.asNobody = true});
+    // Root may write a read-only file: the test runs where permissions bind.
+    PELMARO_CONTINUE_IN_CHILD({.permissionsApply = true});
     QTemporaryDir folder;
     const QString path = folder.filePath("out.raw");
     writeBytes(path, "old");

@@ -6,12 +6,13 @@ The program is copied into a temporary folder (its list file lives beside it).
 Window A takes the list file "~convertor.tmp" there; window B, started while A
 runs, must leave A's file alone and keep its entries in a file of its own,
 "$XDG_RUNTIME_DIR/pelmaro/~convertor-<B's process id>.tmp"; closing A removes
-A's file and not B's. Then two windows are killed outright (SIGKILL) and the
-next window must still remove both files they leave, since their locks died
-with them.
+A's file and not B's, and each window's lock ends with it. Then two windows are
+killed outright (SIGKILL) and the next window must still remove both files they
+leave, since their locks died with them.
 
 Usage: two_windows_test.py <pelmaro> <artifact folder>
 """
+import fcntl
 import os
 import shutil
 import signal
@@ -33,6 +34,16 @@ def read(path):
 def write(path, data):
     with open(path, "wb") as file:
         file.write(data)
+
+
+def locked(list_file):
+    """Whether a window holds the lock of `list_file`."""
+    with open(list_file + ".lock", "rb") as lock:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            return True
+        return False
 
 
 def list_bytes(*paths):
@@ -107,7 +118,7 @@ def two_live_windows(run):
 
     close(run.session, a_window, a_process)
     assert not os.path.exists(run.shared), "A left its list file behind"
-    assert not os.path.exists(run.shared + ".lock"), "A left its lock file behind"
+    assert not locked(run.shared), "A's lock outlived A"
     assert read(b_file) == list_bytes(b_picture), "closing A changed B's list file"
 
     c_picture = run.picture("c(2x2).raw")
@@ -116,7 +127,7 @@ def two_live_windows(run):
 
     close(run.session, b_window, b_process)
     assert not os.path.exists(b_file), "B left its list file behind"
-    assert not os.path.exists(b_file + ".lock"), "B left its lock file behind"
+    assert not locked(b_file), "B's lock outlived B"
 
 
 def killed_windows_leave_stale_files(run):
@@ -134,9 +145,10 @@ def killed_windows_leave_stale_files(run):
     assert not os.path.exists(run.shared), "the list file of a killed window was not removed"
     assert not os.path.exists(second_file), "the private list file of a killed window was not removed"
     assert not os.path.exists(second_file + ".lock")
-    assert os.path.exists(run.shared + ".lock"), "the new window did not take the shared list file"
+    assert locked(run.shared), "the new window did not take the shared list file"
     close(run.session, window, process)
-    assert sorted(os.listdir(run.folder)) == ["pelmaro"], os.listdir(run.folder)
+    assert not locked(run.shared), "the new window's lock outlived it"
+    assert sorted(os.listdir(run.folder)) == ["pelmaro", LIST_NAME + ".lock"], os.listdir(run.folder)
     assert os.listdir(run.user_folder) == [], os.listdir(run.user_folder)
 
 

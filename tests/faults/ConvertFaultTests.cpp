@@ -52,8 +52,8 @@ protected:
 // the converter goes on with the good one after it.
 TEST_P(ConvertFaultTest, ReportedOnStandardErrorAndTheOtherFilesConvert) {
     const auto& [fault, kind] = GetParam();
-    PELMARO_CONTINUE_IN_CHILD(
-        {.asNobody = fault.asNobody, .always = fault.provocation == Provocation::FileSizeLimit});
+    PELMARO_CONTINUE_IN_CHILD({.permissionsApply = fault.permissionsApply,
+                               .always = fault.provocation == Provocation::FileSizeLimit});
     FaultScene scene(fault, kind, folder.path());
     QStringList options;
     if (!scene.outputFolder().isEmpty())

@@ -195,7 +195,7 @@ bool FileFault::separateOutputFolder() const {
 }
 
 bool FileFault::inChild() const {
-    return asNobody || provocation == Provocation::FileSizeLimit;
+    return permissionsApply || provocation == Provocation::FileSizeLimit;
 }
 
 bool FileFault::runsIn(Drivers driver) const {
@@ -235,7 +235,7 @@ std::vector<FileFault> fileFaults() {
          .failingEnd = FailingEnd::Source,
          .errnoValue = EACCES,
          .reason = "File access denied",
-         .asNobody = true,
+         .permissionsApply = true,
          .besideAGoodFile = true},
         {.name = "ReadOnlySourceFolder",
          .provocation = ReadOnlySourceFolder,
@@ -243,7 +243,7 @@ std::vector<FileFault> fileFaults() {
          .failingEnd = FailingEnd::Output,
          .errnoValue = EACCES,
          .reason = "File access denied",
-         .asNobody = true,
+         .permissionsApply = true,
          .earlierOutputs = true},
         {.name = "ReadOnlyOutputFolder",
          .provocation = ReadOnlyOutputFolder,
@@ -251,7 +251,7 @@ std::vector<FileFault> fileFaults() {
          .failingEnd = FailingEnd::Output,
          .errnoValue = EACCES,
          .reason = "File access denied",
-         .asNobody = true,
+         .permissionsApply = true,
          .earlierOutputs = true},
         {.name = "ReadOnlyOutput",
          .provocation = ReadOnlyOutput,
@@ -259,7 +259,7 @@ std::vector<FileFault> fileFaults() {
          .failingEnd = FailingEnd::Output,
          .errnoValue = EACCES,
          .reason = "File access denied",
-         .asNobody = true,
+         .permissionsApply = true,
          .earlierOutputs = true},
         {.name = "OutputFolderMovedAway",
          .provocation = MoveFolderAway,

@@ -122,9 +122,9 @@ struct FileFault {
     Provocation provocation;
     Drivers drivers;
     FailingEnd failingEnd;
-    int errnoValue;        // the system's reason, for the picture stream's messages
-    const char* reason;    // the run-time I/O error's text
-    bool asNobody = false; // a permission root is not held back by
+    int errnoValue;                // the system's reason, for the picture stream's messages
+    const char* reason;            // the run-time I/O error's text
+    bool permissionsApply = false; // a permission root is not held back by
     // Outputs of an earlier run lie there; the failed run must leave them as they were.
     bool earlierOutputs = false;
     // A good source in the same folder, converted all the same.
@@ -133,7 +133,7 @@ struct FileFault {
     int height = 2;
 
     bool separateOutputFolder() const;
-    bool inChild() const; // needs nobody's rights or a file-size limit of its own
+    bool inChild() const; // needs permissions that bind it, or a file-size limit of its own
     bool runsIn(Drivers driver) const;
     // What the program reports for `failingSource`, whose outputs are `outputs`.
     QString message(Kind kind, const QString& failingSource, const QStringList& outputs) const;

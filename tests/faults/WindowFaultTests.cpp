@@ -92,8 +92,8 @@ QString boxed(const QString& message) {
 
 TEST_P(WindowFileFaultTest, ErrorBoxNamesTheFileAndTheBatchEndsThere) {
     const auto& [fault, kind] = GetParam();
-    PELMARO_CONTINUE_IN_CHILD(
-        {.asNobody = fault.asNobody, .always = fault.provocation == Provocation::FileSizeLimit});
+    PELMARO_CONTINUE_IN_CHILD({.permissionsApply = fault.permissionsApply,
+                               .always = fault.provocation == Provocation::FileSizeLimit});
     FaultScene scene(fault, kind, folder.path());
     if (scene.good())
         add(*scene.good());
@@ -133,7 +133,7 @@ TEST_P(WindowFaultTest, MissingSourceIsReportedAndTheNextAddWorks) {
 }
 
 TEST_P(WindowFaultTest, ListFileFolderNotWritableKeepsTheList) {
-    PELMARO_CONTINUE_IN_CHILD({.asNobody = true});
+    PELMARO_CONTINUE_IN_CHILD({.permissionsApply = true});
     const Source first = addedSource(QStringLiteral("first"));
     const Source second = source(QStringLiteral("second"));
     const QByteArray listBefore = readBytes(listFile());

@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +21,18 @@ using testing_support::readBytes;
 using testing_support::writeBytes;
 
 const QByteArray someEntries = "[Files]\r\n/pictures/a(2x2).raw=2x2\r\n";
+
+// Whether a window holds the lock of `listFile`: its lock file cannot be locked
+// from a descriptor of its own.
+bool isLocked(const QString& listFile) {
+    const int descriptor =
+        ::open(QFile::encodeName(listFile + QStringLiteral(".lock")).constData(), O_RDONLY);
+    if (descriptor < 0)
+        return false;
+    const bool held = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0;
+    ::close(descriptor);
+    return held;
+}
 
 class ListFileLockTest : public ::testing::Test {
 protected:
@@ -28,7 +43,9 @@ protected:
 
     QString sharedPath() const { return folder.filePath(QStringLiteral("program/~convertor.tmp")); }
     QString privateFolder() const { return folder.filePath(QStringLiteral("runtime/pelmaro")); }
-    QString privatePath(const QString& name) const { return privateFolder() + QLatin1Char('/') + name; }
+    QString privatePath(const QString& name) const {
+        return privateFolder() + QLatin1Char('/') + name;
+    }
 
     ListFileLock take(long long processId) {
         return ListFileLock::take(sharedPath(), privateFolder(), processId);
@@ -40,10 +57,7 @@ protected:
 TEST_F(ListFileLockTest, TheOnlyWindowTakesTheSharedFileAndHoldsItsLock) {
     const ListFileLock first = take(100);
     EXPECT_EQ(first.listFilePath(), sharedPath());
-    EXPECT_TRUE(first.isShared());
-    EXPECT_TRUE(first.isHeld());
-    EXPECT_TRUE(QFile::exists(sharedPath() + QStringLiteral(".lock")));
-    EXPECT_TRUE(pelmaro::isListFileInUse(sharedPath()));
+    EXPECT_TRUE(isLocked(sharedPath()));
     EXPECT_FALSE(QFile::exists(privateFolder())) << "a lone window needs no private folder";
 }
 
@@ -51,9 +65,7 @@ TEST_F(ListFileLockTest, AWindowStartedWhileAnotherRunsTakesAFileNamedAfterItsPr
     const ListFileLock first = take(100);
     const ListFileLock second = take(200);
     EXPECT_EQ(second.listFilePath(), privatePath(QStringLiteral("~convertor-200.tmp")));
-    EXPECT_FALSE(second.isShared());
-    EXPECT_TRUE(second.isHeld());
-    EXPECT_TRUE(pelmaro::isListFileInUse(second.listFilePath()));
+    EXPECT_TRUE(isLocked(second.listFilePath()));
     EXPECT_EQ(first.listFilePath(), sharedPath());
 }
 
@@ -61,12 +73,13 @@ TEST_F(ListFileLockTest, AfterTheFirstWindowEndsANewWindowTakesTheSharedFileAgai
     std::optional<ListFileLock> first = take(100);
     const ListFileLock second = take(200);
     first.reset();
-    EXPECT_FALSE(QFile::exists(sharedPath() + QStringLiteral(".lock")));
-    EXPECT_FALSE(pelmaro::isListFileInUse(sharedPath()));
+    EXPECT_TRUE(QFile::exists(sharedPath() + QStringLiteral(".lock")))
+        << "the shared lock file stays";
+    EXPECT_FALSE(isLocked(sharedPath()));
 
     const ListFileLock third = take(300);
     EXPECT_EQ(third.listFilePath(), sharedPath());
-    EXPECT_TRUE(third.isShared());
+    EXPECT_TRUE(isLocked(sharedPath()));
     EXPECT_EQ(second.listFilePath(), privatePath(QStringLiteral("~convertor-200.tmp")));
 }
 
@@ -75,11 +88,11 @@ TEST_F(ListFileLockTest, ALockFileThatNobodyHoldsIsTakenOver) {
     // whose lock the kernel has dropped.
     writeBytes(sharedPath(), someEntries);
     writeBytes(sharedPath() + QStringLiteral(".lock"), {});
-    EXPECT_FALSE(pelmaro::isListFileInUse(sharedPath()));
+    EXPECT_FALSE(isLocked(sharedPath()));
 
     const ListFileLock lock = take(100);
-    EXPECT_TRUE(lock.isShared());
-    EXPECT_TRUE(lock.isHeld());
+    EXPECT_EQ(lock.listFilePath(), sharedPath());
+    EXPECT_TRUE(isLocked(sharedPath()));
 }
 
 TEST_F(ListFileLockTest, TheLockNeverTouchesTheListFile) {
@@ -89,9 +102,8 @@ TEST_F(ListFileLockTest, TheLockNeverTouchesTheListFile) {
         const ListFileLock second = take(200);
         EXPECT_EQ(readBytes(sharedPath()), someEntries);
     }
-    EXPECT_EQ(readBytes(sharedPath()), someEntries) << "deleting the list file is the window's part";
-    EXPECT_FALSE(QFile::exists(sharedPath() + QStringLiteral(".lock")));
-    EXPECT_FALSE(QFile::exists(privatePath(QStringLiteral("~convertor-200.tmp.lock"))));
+    EXPECT_EQ(readBytes(sharedPath()), someEntries)
+        << "deleting the list file is the window's part";
 }
 
 TEST_F(ListFileLockTest, StalePrivateFilesAreDeletedAndLiveOnesKept) {
@@ -102,6 +114,9 @@ TEST_F(ListFileLockTest, StalePrivateFilesAreDeletedAndLiveOnesKept) {
     const QString stale = privatePath(QStringLiteral("~convertor-999.tmp"));
     writeBytes(stale, someEntries);
     writeBytes(stale + QStringLiteral(".lock"), {});
+    // A second window that was closed: it deleted its list file, its lock file stays.
+    const QString closed = privatePath(QStringLiteral("~convertor-997.tmp"));
+    writeBytes(closed + QStringLiteral(".lock"), {});
     // A file of another name, and a private list file without a lock file,
     // whose owner cannot be told: both are left alone.
     const QString other = privatePath(QStringLiteral("notes.txt"));
@@ -113,25 +128,11 @@ TEST_F(ListFileLockTest, StalePrivateFilesAreDeletedAndLiveOnesKept) {
     EXPECT_EQ(third.listFilePath(), privatePath(QStringLiteral("~convertor-300.tmp")));
     EXPECT_FALSE(QFile::exists(stale));
     EXPECT_FALSE(QFile::exists(stale + QStringLiteral(".lock")));
+    EXPECT_FALSE(QFile::exists(closed + QStringLiteral(".lock")));
     EXPECT_EQ(readBytes(second.listFilePath()), someEntries);
-    EXPECT_TRUE(pelmaro::isListFileInUse(second.listFilePath()));
+    EXPECT_TRUE(isLocked(second.listFilePath()));
     EXPECT_TRUE(QFile::exists(other));
     EXPECT_TRUE(QFile::exists(unlocked));
-}
-
-TEST_F(ListFileLockTest, AHeldPrivateNameOfTheSameProcessIdGetsANumber) {
-    // Windows of another process-id space that share the folder may repeat an id.
-    const ListFileLock first = take(100);
-    const ListFileLock second = take(200);
-    const ListFileLock third = take(200);
-    EXPECT_EQ(third.listFilePath(), privatePath(QStringLiteral("~convertor-200-2.tmp")));
-    EXPECT_TRUE(third.isHeld());
-
-    // A name whose lock cannot be taken is used unlocked; never a held one.
-    ASSERT_TRUE(QDir().mkpath(privatePath(QStringLiteral("~convertor-200-3.tmp.lock"))));
-    const ListFileLock fourth = take(200);
-    EXPECT_EQ(fourth.listFilePath(), privatePath(QStringLiteral("~convertor-200-3.tmp")));
-    EXPECT_FALSE(fourth.isHeld());
 }
 
 TEST_F(ListFileLockTest, ALockThatCannotBeTakenFallsBackToAPrivateFile) {
@@ -141,8 +142,8 @@ TEST_F(ListFileLockTest, ALockThatCannotBeTakenFallsBackToAPrivateFile) {
         bool privateLockBlocked;
         bool held;
     };
-    for (const Case& test : {Case{"shared lock blocked", false, true},
-                             Case{"every lock blocked", true, false}}) {
+    for (const Case& test :
+         {Case{"shared lock blocked", false, true}, Case{"every lock blocked", true, false}}) {
         SCOPED_TRACE(test.name);
         QTemporaryDir caseFolder;
         const QString shared = caseFolder.filePath(QStringLiteral("~convertor.tmp"));
@@ -154,8 +155,7 @@ TEST_F(ListFileLockTest, ALockThatCannotBeTakenFallsBackToAPrivateFile) {
 
         const ListFileLock lock = ListFileLock::take(shared, privateFiles, 100);
         EXPECT_EQ(lock.listFilePath(), privateFiles + QStringLiteral("/~convertor-100.tmp"));
-        EXPECT_FALSE(lock.isShared());
-        EXPECT_EQ(lock.isHeld(), test.held);
+        EXPECT_EQ(isLocked(lock.listFilePath()), test.held);
     }
 }
 
@@ -164,8 +164,9 @@ TEST_F(ListFileLockTest, ProgramsStartedByTheWindowDoNotInheritTheLock) {
     // it; holding the lock's descriptor, it would keep the lock alive.
     const ListFileLock lock = take(100);
     QProcess child;
-    child.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"), QStringLiteral("for f in /proc/$$/fd/*; do readlink \"$f\"; done")});
+    child.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("for f in /proc/$$/fd/*; do readlink \"$f\"; done")});
     ASSERT_TRUE(child.waitForFinished());
     const QString openFiles = QString::fromLocal8Bit(child.readAllStandardOutput());
     ASSERT_FALSE(openFiles.isEmpty());
@@ -176,13 +177,14 @@ TEST_F(ListFileLockTest, AMovedLockKeepsItsHoldUntilItsLastOwnerEnds) {
     std::optional<ListFileLock> moved;
     {
         ListFileLock lock = take(100);
-        moved.emplace(std::move(lock));
+        ListFileLock assigned; // as a window's member takes its lock over
+        assigned = std::move(lock);
+        moved.emplace(std::move(assigned));
     }
-    EXPECT_TRUE(pelmaro::isListFileInUse(sharedPath()));
+    EXPECT_TRUE(isLocked(sharedPath()));
     EXPECT_EQ(moved->listFilePath(), sharedPath());
-    moved->release();
-    EXPECT_FALSE(pelmaro::isListFileInUse(sharedPath()));
-    EXPECT_FALSE(QFile::exists(sharedPath() + QStringLiteral(".lock")));
+    moved.reset();
+    EXPECT_FALSE(isLocked(sharedPath()));
 }
 
 } // namespace

@@ -46,6 +46,15 @@ ListEntries entries(std::initializer_list<std::pair<const char*, const char*>> l
     return result;
 }
 
+// Writes the entries as the window's Add does: through one list-file object,
+// flushed once.
+void writeThroughOneObject(const QString& listFile, const ListEntries& entries) {
+    pelmaro::ListFile file(listFile);
+    for (const auto& [path, sizeText] : entries)
+        file.write(path, sizeText);
+    file.flush();
+}
+
 std::optional<QByteArray> bytesIfPresent(const QString& path) {
     if (!QFileInfo::exists(path))
         return std::nullopt;
@@ -89,7 +98,7 @@ TEST_P(ListFileBytes, AfterTheCommands) {
     for (const Command& command : test.commands) {
         switch (command.kind) {
         case Command::WriteAll:
-            pelmaro::writeListEntries(path, command.entries);
+            writeThroughOneObject(path, command.entries);
             break;
         case Command::Write:
             pelmaro::writeListEntry(path, command.entries[0].first, command.entries[0].second);
@@ -210,7 +219,7 @@ struct Place {
     std::function<QString(const QString& folder, QString& skip)> prepare;
     std::function<void(const QString& folder)> undo = [](const QString&) {};
     bool sizeLimit = false;   // a file size limit below any new content is set around the command
-    bool permissions = false; // provoked by access rights: run as an unprivileged user
+    bool permissions = false; // provoked by access rights: run where permissions bind
 };
 
 struct Operation {
@@ -261,9 +270,9 @@ const Place places[] = {
 };
 
 const Operation operations[] = {
-    {"WriteListEntries",
+    {"WriteThroughOneObject",
      [](const QString& listFile) {
-         pelmaro::writeListEntries(listFile, entries({{"/b.raw", "2"}, {"/c.raw", "3"}}));
+         writeThroughOneObject(listFile, entries({{"/b.raw", "2"}, {"/c.raw", "3"}}));
      },
      true},
     {"WriteListEntry",
@@ -277,7 +286,7 @@ class ListFileFailures : public testing::TestWithParam<std::tuple<Place, Operati
 TEST_P(ListFileFailures, WritesRaiseDeletesAreSilentTheFileStays) {
     const auto& [place, operation] = GetParam();
     if (place.permissions)
-        PELMARO_CONTINUE_IN_CHILD({.asNobody = true});
+        PELMARO_CONTINUE_IN_CHILD({.permissionsApply = true});
     if (place.sizeLimit)
         PELMARO_CONTINUE_IN_CHILD({.always = true});
     const QTemporaryDir folder;
@@ -368,15 +377,15 @@ ListEntries numberedEntries(int count, const QString& size) {
 
 class ListFileWriteCount : public testing::TestWithParam<WriteCountCase> {};
 
-TEST_P(ListFileWriteCount, WriteListEntriesWritesTheFileAtMostOnce) {
+TEST_P(ListFileWriteCount, OneObjectWritesTheFileAtMostOnce) {
     const QTemporaryDir folder;
     const QString path = folder.filePath(listName);
     if (GetParam().fileExists)
-        pelmaro::writeListEntries(path, numberedEntries(500, QStringLiteral("176x220")));
+        writeThroughOneObject(path, numberedEntries(500, QStringLiteral("176x220")));
     RenameWatch watch(path);
     if (!watch.valid())
         GTEST_SKIP() << "inotify is not available here";
-    pelmaro::writeListEntries(path, GetParam().entries);
+    writeThroughOneObject(path, GetParam().entries);
     EXPECT_EQ(watch.renames(), GetParam().writes);
 }
 
@@ -415,7 +424,7 @@ TEST(ListFileObject, PathsRoundTripWholeWithAnySizeTextNotBeginningWithEquals) {
         ListEntries written;
         for (const QString& listed : paths)
             written.emplace_back(listed, sizeText);
-        pelmaro::writeListEntries(path, written);
+        writeThroughOneObject(path, written);
         EXPECT_EQ(pelmaro::readListEntries(path), written);
     }
 }

@@ -44,17 +44,28 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     return *this;
 }
 
+int openRegularFile(const QString& path) {
+    const int descriptor =
+        ::open(encodedPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0)
+        return -1;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = S_ISREG(status.st_mode) ? errno : EACCES;
+        ::close(descriptor);
+        errno = error;
+        return -1;
+    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
+}
+
 InputFile::InputFile(const QString& path) : path_(path) {
-    descriptor_ = ::open(encodedPath(path).constData(), O_RDONLY | O_CLOEXEC);
+    descriptor_ = openRegularFile(path);
     if (descriptor_ < 0)
         throwInOutError(errno, path);
     struct stat status {};
-    if (::fstat(descriptor_, &status) != 0 || S_ISDIR(status.st_mode)) {
-        const int error = S_ISDIR(status.st_mode) ? EACCES : errno;
-        ::close(descriptor_);
-        descriptor_ = -1;
-        throwInOutError(error, path);
-    }
+    ::fstat(descriptor_, &status);
     length_ = status.st_size;
 }
 
@@ -105,9 +116,165 @@ void InputFile::read(std::span<std::uint8_t> bytes) {
         throw InOutError(InOutCode::ReadBeyondEnd);
 }
 
-AtomicFileWriter::AtomicFileWriter(const QString& path, WriteErrors style)
-    : path_(path), style_(style) {
+namespace {
+
+QString randomTemporaryName(const QString& path) {
+    static thread_local std::mt19937_64 random(std::random_device{}());
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+           QStringLiteral(".%1.part").arg(random() % 1000000000ULL, 9, 10, QChar('0'));
+}
+
+bool exists(const QByteArray& path) {
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0;
+}
+
+} // namespace
+
+// A file written whole and not yet in place: an unnamed file open in the
+// target's folder, or a named temporary file.
+struct AtomicFileWriter::Pending {
+    QString path;
+    WriteErrors style;
+    int descriptor = -1;
+    QString temporaryPath; // empty while the file has no name
+    // Set once placed: where the target's old content waits until the whole
+    // group is in place ("" when there was none to keep).
+    QString oldContent;
+    bool placed = false;
+
+    ~Pending() {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        if (!temporaryPath.isEmpty())
+            ::unlink(encodedPath(temporaryPath).constData());
+    }
+
+    // Removes the named temporary file, if any; a note naming it when it stays.
+    QString discard() {
+        if (temporaryPath.isEmpty() || ::unlink(encodedPath(temporaryPath).constData()) == 0 ||
+            errno == ENOENT) {
+            temporaryPath.clear();
+            return {};
+        }
+        const QString left = temporaryPath;
+        temporaryPath.clear();
+        return QStringLiteral(" (the temporary file %1 could not be removed)").arg(left);
+    }
+
+    [[noreturn]] void raise(int errnoValue, bool creating) const {
+        if (style == WriteErrors::System)
+            throw Error(systemErrorText(errnoValue));
+        if (style == WriteErrors::InOut)
+            throwInOutError(errnoValue, path);
+        if (creating)
+            throwCannotCreateFile(path, errnoValue);
+        throwStreamWriteError();
+    }
+
+    [[noreturn]] void fail(int errnoValue, bool creating) {
+        const QString left = discard();
+        if (left.isEmpty())
+            raise(errnoValue, creating);
+        try {
+            raise(errnoValue, creating);
+        } catch (const Error& error) {
+            throw Error(error.message() + left);
+        }
+    }
+
+    // Gives the unnamed file a temporary name in its folder.
+    void name() {
+        if (!temporaryPath.isEmpty())
+            return;
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(descriptor);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString candidate = randomTemporaryName(path);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, encodedPath(candidate).constData(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                temporaryPath = candidate;
+                return;
+            }
+            if (errno != EEXIST)
+                fail(errno, false);
+        }
+        fail(EEXIST, false);
+    }
+
+    // Puts the file in place of its target. With `keepOld`, an existing target's
+    // content is kept under the temporary name until release() or takeBack().
+    void place(bool keepOld) {
+        const QByteArray target = encodedPath(path);
+        struct stat status {};
+        if (::stat(target.constData(), &status) == 0 && S_ISDIR(status.st_mode))
+            fail(EISDIR, false);
+        if (temporaryPath.isEmpty() && !exists(target)) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(descriptor);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                placed = true;
+                return;
+            }
+            if (errno != EEXIST)
+                fail(errno, false);
+        }
+        name();
+        const QByteArray temporary = encodedPath(temporaryPath);
+        if (keepOld && exists(target)) {
+            if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
+                            RENAME_EXCHANGE) == 0) {
+                oldContent = temporaryPath;
+                temporaryPath.clear();
+                placed = true;
+                return;
+            }
+            if (errno != EINVAL && errno != ENOSYS)
+                fail(errno, false);
+            // The file system cannot exchange two names: the old content is replaced.
+        }
+        if (::rename(temporary.constData(), target.constData()) != 0)
+            fail(errno, false);
+        temporaryPath.clear();
+        placed = true;
+    }
+
+    // Undoes place(): the old content returns, or the new file goes. A note
+    // naming the target when it cannot be undone.
+    QString takeBack() {
+        if (!placed)
+            return {};
+        placed = false;
+        const QByteArray target = encodedPath(path);
+        if (!oldContent.isEmpty()) {
+            const QByteArray old = encodedPath(oldContent);
+            if (::renameat2(AT_FDCWD, old.constData(), AT_FDCWD, target.constData(),
+                            RENAME_EXCHANGE) == 0) {
+                ::unlink(old.constData());
+                oldContent.clear();
+                return {};
+            }
+            return QStringLiteral("; %1 was replaced, its earlier content is in %2")
+                .arg(path, oldContent);
+        }
+        if (::unlink(target.constData()) == 0)
+            return {};
+        return QStringLiteral("; %1 was written and could not be removed").arg(path);
+    }
+
+    // Drops the old content kept by place(keepOld = true).
+    void release() {
+        if (!oldContent.isEmpty())
+            ::unlink(encodedPath(oldContent).constData());
+        oldContent.clear();
+    }
+};
+
+AtomicFileWriter::AtomicFileWriter(const QString& path, WriteErrors style, OutputGroup* group)
+    : pending_(std::make_unique<Pending>()), group_(group) {
     ignoreFileSizeSignal();
+    pending_->path = path;
+    pending_->style = style;
     const QByteArray target = encodedPath(path);
     mode_t mode = 0666;
     bool replacing = false;
@@ -115,70 +282,80 @@ AtomicFileWriter::AtomicFileWriter(const QString& path, WriteErrors style)
     if (::stat(target.constData(), &existing) == 0) {
         replacing = true;
         if (S_ISDIR(existing.st_mode))
-            fail(EISDIR, true);
+            pending_->fail(EISDIR, true);
         if (::access(target.constData(), W_OK) != 0)
-            fail(errno, true);
+            pending_->fail(errno, true);
         mode = existing.st_mode & 07777;
     }
-    const QFileInfo info(path);
-    static std::random_device seed;
-    static std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath_ =
-            info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-            QStringLiteral(".%1.part").arg(random() % 1000000000ULL, 9, 10, QChar('0'));
-        descriptor_ = ::open(encodedPath(temporaryPath_).constData(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (descriptor_ >= 0 || errno != EEXIST)
-            break;
+    int& descriptor = pending_->descriptor;
+    descriptor = ::open(encodedPath(QFileInfo(path).absolutePath()).constData(),
+                        O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // No unnamed files here: a named temporary file stands in.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString candidate = randomTemporaryName(path);
+            descriptor = ::open(encodedPath(candidate).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (descriptor >= 0)
+                pending_->temporaryPath = candidate;
+            if (descriptor >= 0 || errno != EEXIST)
+                break;
+        }
     }
-    if (descriptor_ < 0) {
-        const int error = errno;
-        temporaryPath_.clear();
-        fail(error, true);
-    }
+    if (descriptor < 0)
+        pending_->fail(errno, true);
     if (replacing)
-        ::fchmod(descriptor_, mode); // the new file keeps the mode of the one it replaces
+        ::fchmod(descriptor, mode); // the new file keeps the mode of the one it replaces
 }
 
-AtomicFileWriter::~AtomicFileWriter() {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
-    if (!temporaryPath_.isEmpty())
-        ::unlink(encodedPath(temporaryPath_).constData());
-}
+AtomicFileWriter::~AtomicFileWriter() = default;
 
 void AtomicFileWriter::write(std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t put = ::write(descriptor_, bytes.data() + done, bytes.size() - done);
+        const ssize_t put =
+            ::write(pending_->descriptor, bytes.data() + done, bytes.size() - done);
         if (put < 0) {
             if (errno == EINTR)
                 continue;
-            fail(errno, false);
+            pending_->fail(errno, false);
         }
         if (put == 0)
-            fail(ENOSPC, false);
+            pending_->fail(ENOSPC, false);
         done += static_cast<std::size_t>(put);
     }
 }
 
 void AtomicFileWriter::commit() {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    if (::close(descriptor) != 0)
-        fail(errno, false);
-    if (::rename(encodedPath(temporaryPath_).constData(), encodedPath(path_).constData()) != 0)
-        fail(errno, false);
-    temporaryPath_.clear();
+    if (group_) {
+        group_->committed_.push_back(std::move(pending_));
+        return;
+    }
+    pending_->place(false);
+    pending_.reset();
 }
 
-void AtomicFileWriter::fail(int errnoValue, bool creating) {
-    if (style_ == WriteErrors::InOut)
-        throwInOutError(errnoValue, path_);
-    if (creating)
-        throwCannotCreateFile(path_, errnoValue);
-    throwStreamWriteError();
+OutputGroup::OutputGroup() = default;
+
+OutputGroup::~OutputGroup() = default;
+
+void OutputGroup::place() {
+    for (std::size_t index = 0; index < committed_.size(); ++index) {
+        try {
+            committed_[index]->place(true);
+        } catch (const Error& error) {
+            QString left;
+            for (std::size_t back = index; back-- > 0;)
+                left += committed_[back]->takeBack();
+            committed_.clear();
+            if (left.isEmpty())
+                throw;
+            throw Error(error.message() + left);
+        }
+    }
+    for (auto& file : committed_)
+        file->release();
+    committed_.clear();
 }
 
 void writeFileAtomically(const QString& path, std::span<const std::span<const std::uint8_t>> parts,

@@ -1,17 +1,18 @@
 // Whole-file reading and writing for the codecs and the list file.
 //
 // Reading raises the run-time I/O errors ("File not found", "Read beyond end of
-// file", ...). Writing never touches the target until the whole content is on
-// disk: the bytes go to a temporary file in the target's folder, which is then
-// renamed over the target. A failure removes the temporary file, so the target
-// is either the old file, untouched, or the complete new one.
+// file", ...) and takes regular files only. Writing never touches the target
+// until the whole content is on disk, so the target is either the old file,
+// untouched, or the complete new one.
 #pragma once
 
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace pelmaro {
 
@@ -32,10 +33,16 @@ private:
     int descriptor_;
 };
 
-// A file opened for reading; closed when the object goes.
+// Opens a file for reading without ever blocking: a pipe, device or socket
+// fails at once with EACCES, as a folder does. Returns the descriptor, or -1
+// with errno set.
+int openRegularFile(const QString& path);
+
+// A regular file opened for reading; closed when the object goes.
 class InputFile {
 public:
-    // Raises the run-time I/O error for the open failure ("File not found", ...).
+    // Raises the run-time I/O error for the open failure ("File not found", "File
+    // access denied" for anything but a regular file, ...).
     explicit InputFile(const QString& path);
     ~InputFile();
     InputFile(const InputFile&) = delete;
@@ -63,31 +70,55 @@ void readFileAt(int descriptor, std::int64_t offset, std::span<std::uint8_t> byt
                 const QString& path);
 
 // How a writer reports its failures: as run-time I/O errors ("File access
-// denied", "Disk full", "Invalid filename") or as stream errors ("Cannot create
-// file "<path>". <reason>", "Stream write error").
-enum class WriteErrors { InOut, Stream };
+// denied", "Disk full", "Invalid filename"), as stream errors ("Cannot create
+// file "<path>". <reason>", "Stream write error"), or as the system's own reason
+// ("No space left on device", "Permission denied", ...).
+enum class WriteErrors { InOut, Stream, System };
 
-// Writes a file through a temporary file in the same folder and a rename.
+class OutputGroup;
+
+// Writes a file whole or not at all. The bytes go to an unnamed temporary file
+// in the target's folder (O_TMPFILE), which gets its name only when it is put in
+// place, so that nothing is left behind even when the process is killed. On a
+// file system without unnamed files a named temporary file stands in; it is
+// removed on every failure, and named in the message when it cannot be.
 class AtomicFileWriter {
 public:
     // Creates the temporary file. An existing target that may not be written is
-    // refused here, as replacing it in place would be.
-    AtomicFileWriter(const QString& path, WriteErrors style);
+    // refused here, as replacing it in place would be. Within `group`, commit()
+    // leaves the placing to the group.
+    AtomicFileWriter(const QString& path, WriteErrors style, OutputGroup* group = nullptr);
     ~AtomicFileWriter(); // discards the temporary file unless commit() ran
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     void write(std::span<const std::uint8_t> bytes);
-    // Renames the temporary file over the target.
+    // Puts the whole file in place of the target, or hands it to the group.
     void commit();
 
-private:
-    [[noreturn]] void fail(int errnoValue, bool creating);
+    struct Pending;
 
-    QString path_;
-    QString temporaryPath_;
-    WriteErrors style_;
-    int descriptor_ = -1;
+private:
+    std::unique_ptr<Pending> pending_;
+    OutputGroup* group_;
+};
+
+// The outputs of one conversion, put in place together: all of them or none.
+// Each target that a committed writer replaces keeps its old content until every
+// output is in place; when one cannot be placed, those already placed are taken
+// back (an earlier file of the same name returns), and the failure is raised.
+class OutputGroup {
+public:
+    OutputGroup();
+    ~OutputGroup(); // discards the files that were not placed
+    OutputGroup(const OutputGroup&) = delete;
+    OutputGroup& operator=(const OutputGroup&) = delete;
+
+    void place();
+
+private:
+    friend class AtomicFileWriter;
+    std::vector<std::unique_ptr<AtomicFileWriter::Pending>> committed_;
 };
 
 // Writes the given parts one after the other as one new file.

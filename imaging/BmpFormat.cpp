@@ -76,7 +76,10 @@ std::optional<BmpHeader> parseHeader(std::span<const std::uint8_t> bytes) {
     return header;
 }
 
-bool rowsBeyondEnd(const BmpHeader& header, std::uint64_t fileLength) {
+bool pixelDataBeyondEnd(const BmpHeader& header, std::uint64_t fileLength) {
+    const bool runLength = header.compression == 1 || header.compression == 2;
+    if (runLength)
+        return header.pixelOffset >= fileLength;
     const std::uint64_t row = header.rowLength();
     const std::uint64_t pixelBytes =
         fileLength > header.pixelOffset ? fileLength - header.pixelOffset : 0;

@@ -76,9 +76,10 @@ struct BmpHeader {
 // neither 12 nor 40 or more.
 std::optional<BmpHeader> parseHeader(std::span<const std::uint8_t> bytes);
 
-// Whether a file of `fileLength` bytes with plain rows is shorter than the rows
-// its header claims, counted from its pixel offset: a reader would hand back a
-// picture of the full size, allocated for nothing.
-bool rowsBeyondEnd(const BmpHeader& header, std::uint64_t fileLength);
+// Whether a file of `fileLength` bytes is shorter than the pixel data its header
+// claims: plain rows counted from its pixel offset, or run-length data that
+// would start at or beyond the end. A reader would hand back a picture of the
+// full size, allocated for nothing and never drawn.
+bool pixelDataBeyondEnd(const BmpHeader& header, std::uint64_t fileLength);
 
 } // namespace pelmaro::bmp

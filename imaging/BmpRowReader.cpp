@@ -49,12 +49,13 @@ std::uint32_t littleEndian32(const std::uint8_t* at) {
 } // namespace
 
 BmpRowReader::BmpRowReader(const QString& path)
-    : path_(path), file_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {
+    : path_(path),
+      file_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
     if (!file_.isOpen())
         throwCannotOpenFile(path, errno);
     struct stat status {};
     if (::fstat(file_.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return; // the QImage path reports it
+        throw Error(QStringLiteral("Bitmap image is not valid")); // a folder, pipe or device
     const std::uint64_t fileLength = static_cast<std::uint64_t>(status.st_size);
     std::array<std::uint8_t, longestHeaders> bytes{};
     const std::size_t got =
@@ -63,7 +64,7 @@ BmpRowReader::BmpRowReader(const QString& path)
     const std::optional<BmpHeader> header = parseHeader(std::span(bytes.data(), got));
     if (!header)
         return;
-    if (rowsBeyondEnd(*header, fileLength))
+    if (pixelDataBeyondEnd(*header, fileLength))
         throw Error(QStringLiteral("Bitmap image is not valid"));
     decide(*header, fileLength);
 }

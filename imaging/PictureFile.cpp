@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pelmaro {
@@ -18,12 +19,17 @@ namespace pelmaro {
 namespace {
 
 // Opens the file the way the picture stream does, so that the reason for a
-// failure is the system's own.
+// failure is the system's own; a pipe or device would keep the reader waiting.
 void checkReadable(const QString& path) {
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         throwCannotOpenFile(path, errno);
+    struct stat status {};
+    const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
     ::close(descriptor);
+    if (!regular)
+        throw Error(QStringLiteral("Picture is not valid: not a regular file"));
 }
 
 QImage asRgb32(QImage picture) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <array>
+#include <cstring>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -91,16 +92,21 @@ TEST(AtomicFileWriter, DiskFullLeavesTheEarlierFileIntact) {
     QTemporaryDir folder;
     const QString path = folder.filePath("out.raw");
     writeBytes(path, QByteArray(10, 'o'));
-    for (const WriteErrors style : {WriteErrors::InOut, WriteErrors::Stream}) {
+    const std::vector<std::pair<WriteErrors, QString>> styles = {
+        {WriteErrors::InOut, "Disk full"},
+        {WriteErrors::Stream, "Stream write error"},
+        {WriteErrors::System, systemErrorText(EFBIG)},
+    };
+    for (const auto& [style, text] : styles) {
         QString message;
         {
             const fault_support::FileSizeLimit limit(1000);
-            message = errorMessageOf([&] {
+            message = errorMessageOf([&, style_ = style] {
                 const std::vector<std::uint8_t> big(5000, 1);
-                writeFileAtomically(path, {{std::span(big)}}, style);
+                writeFileAtomically(path, {{std::span(big)}}, style_);
             });
         }
-        EXPECT_EQ(message, style == WriteErrors::InOut ? "Disk full" : "Stream write error");
+        EXPECT_EQ(message, text);
         EXPECT_EQ(readBytes(path), QByteArray(10, 'o'));
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{"out.raw"});
@@ -124,4 +130,83 @@ TEST(AtomicFileWriter, RefusesAReadOnlyTargetAndKeepsTheModeOfAWritableOne) {
         errorMessageOf([&] { writeFileAtomically(path, {{std::span(byte)}}, WriteErrors::InOut); }),
         "File access denied");
     EXPECT_EQ(readBytes(path), QByteArray(1, 1));
+}
+
+TEST(InputFile, RefusesWhatIsNotARegularFileWithoutWaiting) {
+    QTemporaryDir folder;
+    const QString pipe = folder.filePath("pipe(4x4).raw");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {pipe, folder.path(), QStringLiteral("/dev/zero")})
+        EXPECT_EQ(errorMessageOf([&] { InputFile file(path); }), "File access denied") << path.toStdString();
+}
+
+namespace {
+
+void writeThrough(AtomicFileWriter& writer, const char* text) {
+    writer.write(std::span(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text)));
+    writer.commit();
+}
+
+QStringList filesIn(const QTemporaryDir& folder) {
+    return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(OutputGroup, PlacesEveryOutputOrNone) {
+    QTemporaryDir folder;
+    const QString replaced = folder.filePath("a.BMP");
+    const QString created = folder.filePath("a_mask.BMP");
+    writeBytes(replaced, "old");
+    {
+        OutputGroup group;
+        AtomicFileWriter first(replaced, WriteErrors::System, &group);
+        AtomicFileWriter second(created, WriteErrors::System, &group);
+        writeThrough(first, "new");
+        writeThrough(second, "mask");
+        EXPECT_EQ(readBytes(replaced), "old"); // nothing placed before the group is
+        EXPECT_FALSE(QFile::exists(created));
+        group.place();
+    }
+    EXPECT_EQ(readBytes(replaced), "new");
+    EXPECT_EQ(readBytes(created), "mask");
+    EXPECT_EQ(filesIn(folder), QStringList({"a.BMP", "a_mask.BMP"}));
+}
+
+TEST(OutputGroup, TakesBackWhatItPlacedWhenOneOutputCannotBePlaced) {
+    QTemporaryDir folder;
+    const QString replaced = folder.filePath("b.BMP");
+    const QString created = folder.filePath("b.RAW");
+    const QString blocked = folder.filePath("b_mask.BMP");
+    writeBytes(replaced, "old");
+    OutputGroup group;
+    AtomicFileWriter first(replaced, WriteErrors::System, &group);
+    AtomicFileWriter second(created, WriteErrors::System, &group);
+    AtomicFileWriter third(blocked, WriteErrors::System, &group);
+    writeThrough(first, "new");
+    writeThrough(second, "raw");
+    writeThrough(third, "mask");
+    ASSERT_TRUE(QDir(folder.path()).mkdir("b_mask.BMP")); // the name is taken meanwhile
+    EXPECT_EQ(errorMessageOf([&] { group.place(); }), systemErrorText(EISDIR));
+    EXPECT_EQ(readBytes(replaced), "old");
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    EXPECT_EQ(filesIn(folder), QStringList({"b.BMP", "b_mask.BMP"}));
+}
+
+TEST(OutputGroup, AFolderMadeReadOnlyBeforePlacingLeavesNoTemporaryFile) {
+    // Root may write into a read-only folder: the test runs without that privilege.
+    PELMARO_CONTINUE_IN_CHILD({.permissionsApply = true});
+    QTemporaryDir folder;
+    const QString replaced = folder.filePath("c.BMP");
+    writeBytes(replaced, "old");
+    OutputGroup group;
+    AtomicFileWriter first(folder.filePath("c_mask.BMP"), WriteErrors::System, &group);
+    AtomicFileWriter second(replaced, WriteErrors::System, &group);
+    writeThrough(first, "mask");
+    writeThrough(second, "new");
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0555), 0);
+    EXPECT_EQ(errorMessageOf([&] { group.place(); }), systemErrorText(EACCES));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    EXPECT_EQ(readBytes(replaced), "old");
+    EXPECT_EQ(filesIn(folder), QStringList({"c.BMP"}));
 }

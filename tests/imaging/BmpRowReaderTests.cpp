@@ -14,6 +14,7 @@
 #include <cstring>
 #include <random>
 #include <vector>
+#include <sys/stat.h>
 
 using pelmaro::bmp::BmpRowReader;
 using testing_support::errorMessageOf;
@@ -270,11 +271,30 @@ TEST(BmpRowReader, OpenErrorsNameTheFile) {
     const QString message = errorMessageOf([&] { BmpRowReader reader(missing); });
     EXPECT_TRUE(message.startsWith("Cannot open file \"" + missing + "\"."))
         << message.toStdString();
-    // A folder is no bitmap: left to Qt's reader, which refuses it.
+    // A folder, a pipe or a device is no bitmap, refused at once.
     QDir(folder.path()).mkdir("folder.bmp");
-    EXPECT_FALSE(BmpRowReader(folder.filePath("folder.bmp")).decodes());
-    EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(folder.filePath("folder.bmp")); }),
-              "Bitmap image is not valid");
+    const QString pipe = folder.filePath("pipe.bmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {folder.filePath("folder.bmp"), pipe, QStringLiteral("/dev/zero")}) {
+        EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(path); }),
+                  "Bitmap image is not valid");
+        EXPECT_EQ(errorMessageOf([&] { pelmaro::loadPicture(path); }),
+                  "Picture is not valid: not a regular file");
+    }
+}
+
+TEST(BmpRowReader, RefusesRunLengthDataBeyondTheEnd) {
+    // An 8-bit run-length bitmap whose data would start past the end of the file
+    // is refused, as plain rows beyond the end are, instead of loading as black.
+    QTemporaryDir folder;
+    const QString path = folder.filePath("rle.bmp");
+    QByteArray bytes = bitmapOf(Kind{8, 1, 40, 2, 3, 1, {}, ""}, 1);
+    bytes.append(QByteArray::fromHex("03010001")); // three pixels of colour 1, then the end
+    testing_support::writeBytes(path, bytes);
+    EXPECT_NO_THROW(pelmaro::loadBmpPicture(path));
+    put(bytes, 10, std::uint32_t(bytes.size()), 4);
+    testing_support::writeBytes(path, bytes);
+    EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(path); }), "Bitmap image is not valid");
 }
 
 } // namespace

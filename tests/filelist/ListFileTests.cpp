@@ -1,6 +1,6 @@
 #include "ChildProcess.h"
 #include "ListFile.h"
-#include "RenameWatch.h"
+#include "PlacementWatch.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -25,7 +25,7 @@ namespace {
 using pelmaro::ListEntries;
 using testing_support::errorMessageOf;
 using testing_support::readBytes;
-using testing_support::RenameWatch;
+using testing_support::PlacementWatch;
 using testing_support::writeBytes;
 
 const QString listName = QStringLiteral("~convertor.tmp");
@@ -382,11 +382,11 @@ TEST_P(ListFileWriteCount, OneObjectWritesTheFileAtMostOnce) {
     const QString path = folder.filePath(listName);
     if (GetParam().fileExists)
         writeThroughOneObject(path, numberedEntries(500, QStringLiteral("176x220")));
-    RenameWatch watch(path);
+    PlacementWatch watch(path);
     if (!watch.valid())
         GTEST_SKIP() << "inotify is not available here";
     writeThroughOneObject(path, GetParam().entries);
-    EXPECT_EQ(watch.renames(), GetParam().writes);
+    EXPECT_EQ(watch.placements(), GetParam().writes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -443,14 +443,14 @@ TEST_P(ListFileFlushing, WritesOnlyWhenSomethingChangedAndThenOnce) {
     const QString path = folder.filePath(listName);
     if (GetParam().fileExists)
         writeBytes(path, "[Files]\r\n/a.raw=1\r\n");
-    RenameWatch watch(path);
+    PlacementWatch watch(path);
     if (!watch.valid())
         GTEST_SKIP() << "inotify is not available here";
     {
         pelmaro::ListFile file(path);
         GetParam().command(file);
     }
-    EXPECT_EQ(watch.renames(), GetParam().writes);
+    EXPECT_EQ(watch.placements(), GetParam().writes);
     EXPECT_EQ(QFileInfo::exists(path), GetParam().fileExists || GetParam().writes > 0);
 }
 

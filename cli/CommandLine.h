@@ -1,6 +1,7 @@
 // The command line of pelmaro-convert: its options, their reading and its help.
 #pragma once
 
+#include "Options.h"
 #include "RawFormat.h"
 #include "SizeText.h"
 
@@ -35,11 +36,10 @@ struct ConvertOptions {
 };
 
 struct CommandLine {
-    enum class Action { Convert, ShowHelp, ShowVersion, UsageError };
-    Action action = Action::UsageError;
+    CommandAction action = CommandAction::UsageError;
     ConvertOptions options;
     QStringList files;
-    // Why the command line is refused (Action::UsageError).
+    // Why the command line is refused (CommandAction::UsageError).
     QString error;
 };
 

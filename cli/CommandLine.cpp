@@ -20,24 +20,26 @@ std::optional<int> positiveDecimal(const QString& digits) {
     return value;
 }
 
-} // namespace
-
-std::optional<ImageSize> readSizeOption(const QString& text) {
+// --size: "<width>x<height>", two positive decimal numbers ("x" or "X" between
+// them) of a size the RAW format can hold.
+ImageSize readSizeOption(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^([0-9]+)[xX]([0-9]+)$"));
     const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
     const std::optional<int> width = positiveDecimal(match.captured(1));
     const std::optional<int> height = positiveDecimal(match.captured(2));
-    if (!width || !height)
-        return std::nullopt;
     try {
-        raw::checkImageSize(*width, *height);
+        if (width && height) {
+            raw::checkImageSize(*width, *height);
+            return ImageSize{*width, *height};
+        }
     } catch (const Error&) {
-        return std::nullopt;
     }
-    return ImageSize{*width, *height};
+    throw Error(
+        QStringLiteral("bad --size \"%1\": give two positive whole numbers as WxH, e.g. 176x220")
+            .arg(text));
 }
+
+} // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments, int processors) {
     QCommandLineParser parser;
@@ -64,13 +66,8 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
         return result;
     try {
         ConvertOptions& options = result.options;
-        if (parser.isSet(size)) {
+        if (parser.isSet(size))
             options.size = readSizeOption(parser.value(size));
-            if (!options.size)
-                throw Error(QStringLiteral("bad --size \"%1\": give two positive whole numbers "
-                                           "as WxH, e.g. 176x220")
-                                .arg(parser.value(size)));
-        }
         options.outputFolder = parser.value(outputFolder);
         if (parser.isSet(outputFolder) && options.outputFolder.isEmpty())
             throw Error(QStringLiteral("bad --output-dir: the folder name is empty"));

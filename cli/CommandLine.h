@@ -47,10 +47,6 @@ struct CommandLine {
 // defaults to `processors`.
 CommandLine parseCommandLine(const QStringList& arguments, int processors);
 
-// "<width>x<height>" with two positive decimal numbers ("x" or "X" between them)
-// of a size the RAW format can hold; nothing otherwise.
-std::optional<ImageSize> readSizeOption(const QString& text);
-
 QString helpText();
 QString versionText();
 

@@ -20,8 +20,7 @@ enum class CommandAction { Run, ShowHelp, ShowVersion, UsageError };
 // which wins over --version; parser.errorText() tells the error.
 CommandAction readOptions(QCommandLineParser& parser, const QStringList& arguments);
 
-template <typename T>
-struct Choice {
+template <typename T> struct Choice {
     const char* word;
     T value;
 };

@@ -57,7 +57,10 @@ TEST(ProgramArgumentsTest, ReadsOptionsAndFiles) {
         {{"-"}, Action::UsageError, {}, "unknown option -"},
         {{"-", "--help"}, Action::UsageError, {}, "unknown option -"},
         {{""}, Action::UsageError, {}, "an empty FILE name"},
-        {{"--", "--help", "-v", "-"}, Action::Run, {here + "/--help", here + "/-v", here + "/-"}, {}},
+        {{"--", "--help", "-v", "-"},
+         Action::Run,
+         {here + "/--help", here + "/-v", here + "/-"},
+         {}},
     };
     for (const Case& c : cases) {
         const ProgramArguments read = pelmaro::readProgramArguments(c.arguments);

@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <initializer_list>
+#include <utility>
 
 namespace pelmaro {
 
@@ -20,23 +21,18 @@ enum class CommandAction { Run, ShowHelp, ShowVersion, UsageError };
 // which wins over --version; parser.errorText() tells the error.
 CommandAction readOptions(QCommandLineParser& parser, const QStringList& arguments);
 
-template <typename T> struct Choice {
-    const char* word;
-    T value;
-};
-
-// The value of a choice option (its default when not given), matched in any
-// letter case. Raises "bad --<option> "<word>": give a, b or c" for any other
-// word.
+// The value paired with the word of a choice option (its default when not
+// given), matched in any letter case. Raises "bad --<option> "<word>": give a,
+// b or c" for any other word.
 template <typename T>
 T readChoice(const QCommandLineParser& parser, const QCommandLineOption& option,
-             std::initializer_list<Choice<T>> choices) {
+             std::initializer_list<std::pair<const char*, T>> choices) {
     const QString word = parser.value(option);
     QStringList words;
-    for (const Choice<T>& choice : choices) {
-        if (word.toLower() == QLatin1String(choice.word))
-            return choice.value;
-        words.append(QLatin1String(choice.word));
+    for (const auto& [choiceWord, value] : choices) {
+        if (word.toLower() == QLatin1String(choiceWord))
+            return value;
+        words.append(QLatin1String(choiceWord));
     }
     const QString last = words.takeLast();
     throw Error(QStringLiteral("bad --%1 \"%2\": give %3 or %4")

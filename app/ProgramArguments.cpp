@@ -6,36 +6,34 @@
 
 namespace pelmaro {
 
+namespace {
+
+// Why the arguments are refused; empty when they are not.
+QString refusalOf(const QCommandLineParser& parser, const QStringList& arguments) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return QStringLiteral("unknown option %1%2")
+            .arg(unknown[0].size() == 1 ? "-" : "--", unknown[0]);
+    // A lone "-" is no file name, unless it follows "--".
+    if (arguments.mid(0, arguments.indexOf(QStringLiteral("--"))).contains(QStringLiteral("-")))
+        return QStringLiteral("unknown option -");
+    if (parser.positionalArguments().contains(QString()))
+        return QStringLiteral("an empty FILE name");
+    return parser.errorText(); // empty without an error
+}
+
+} // namespace
+
 ProgramArguments readProgramArguments(const QStringList& arguments) {
+    QCommandLineParser parser;
     ProgramArguments result;
-    bool help = false;
-    bool version = false;
-    bool optionsEnded = false;
-    for (const QString& argument : arguments) {
-        if (!optionsEnded && argument.startsWith(QLatin1Char('-'))) {
-            if (argument == u"--")
-                optionsEnded = true;
-            else if (argument == u"-h" || argument == u"--help")
-                help = true;
-            else if (argument == u"-v" || argument == u"--version")
-                version = true;
-            else if (result.error.isEmpty())
-                result.error = QStringLiteral("unknown option %1").arg(argument);
-            continue;
-        }
-        if (argument.isEmpty()) {
-            if (result.error.isEmpty())
-                result.error = QStringLiteral("an empty FILE name");
-            continue;
-        }
-        result.files.append(QDir::cleanPath(QDir::current().absoluteFilePath(argument)));
-    }
-    if (help)
-        result.action = ProgramArguments::Action::ShowHelp;
-    else if (version)
-        result.action = ProgramArguments::Action::ShowVersion;
-    else if (!result.error.isEmpty())
-        result.action = ProgramArguments::Action::UsageError;
+    result.action = readOptions(parser, QStringList(QStringLiteral("pelmaro")) + arguments);
+    result.error = refusalOf(parser, arguments);
+    if (!result.error.isEmpty())
+        result.action = CommandAction::UsageError;
+    else if (result.action == CommandAction::Run)
+        for (const QString& file : parser.positionalArguments())
+            result.files.append(QDir::cleanPath(QDir::current().absoluteFilePath(file)));
     return result;
 }
 

@@ -2,24 +2,26 @@
 // options that print and exit without a window.
 #pragma once
 
+#include "Options.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace pelmaro {
 
 struct ProgramArguments {
-    enum class Action { OpenWindow, ShowHelp, ShowVersion, UsageError };
-    Action action = Action::OpenWindow;
+    CommandAction action = CommandAction::Run;
     // The files to add, made absolute against the current folder and cleaned of
     // "." and ".." parts, in the order given.
     QStringList files;
-    // Why the command line is refused (Action::UsageError).
+    // Why the command line is refused (CommandAction::UsageError).
     QString error;
 };
 
-// Reads the arguments that follow the program's name. -h/--help wins over
-// -v/--version, which wins over an unknown option; "--" ends the options, so
-// that a file may be named "--help".
+// Reads the arguments that follow the program's name. A usage error (an
+// unknown option, a lone "-", an empty name) wins over -h/--help, which wins
+// over -v/--version; "--" ends the options, so that a file may be named
+// "--help".
 ProgramArguments readProgramArguments(const QStringList& arguments);
 
 QString programHelpText();

@@ -8,6 +8,7 @@
 
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -21,23 +22,26 @@ QStringList argumentsOf(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    using pelmaro::ProgramArguments;
-    // Qt's own options (-platform, -display, ...) are still in argv here; the
-    // application object takes them out, and only what is left is read as files.
-    const ProgramArguments::Action early =
-        pelmaro::readProgramArguments(argumentsOf(argc, argv)).action;
-    if (early == ProgramArguments::Action::ShowHelp) {
+    using pelmaro::CommandAction;
+    // Qt's own options (-platform, -display, ...) are still in argv here, and
+    // read as unknown options. Without them, --help and --version are answered
+    // before any window exists; the rest is read again once the application
+    // object has taken Qt's options out.
+    pelmaro::ProgramArguments arguments = pelmaro::readProgramArguments(argumentsOf(argc, argv));
+    std::optional<pelmaro::Application> application;
+    if (arguments.action == CommandAction::Run || arguments.action == CommandAction::UsageError) {
+        application.emplace(argc, argv);
+        arguments = pelmaro::readProgramArguments(argumentsOf(argc, argv));
+    }
+    if (arguments.action == CommandAction::ShowHelp) {
         std::fputs(qPrintable(pelmaro::programHelpText()), stdout);
         return 0;
     }
-    if (early == ProgramArguments::Action::ShowVersion) {
+    if (arguments.action == CommandAction::ShowVersion) {
         std::fputs(qPrintable(pelmaro::programVersionText()), stdout);
         return 0;
     }
-
-    pelmaro::Application application(argc, argv);
-    const ProgramArguments arguments = pelmaro::readProgramArguments(argumentsOf(argc, argv));
-    if (arguments.action == ProgramArguments::Action::UsageError) {
+    if (arguments.action == CommandAction::UsageError) {
         std::fprintf(stderr, "pelmaro: %s\nTry 'pelmaro --help'.\n", qPrintable(arguments.error));
         return 2;
     }
@@ -47,5 +51,5 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, &form, [&form, files = arguments.files] {
             pelmaro::runGuarded([&] { form.openFiles(files); });
         });
-    return application.exec();
+    return application->exec();
 }

@@ -7,16 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <new>
-#include <optional>
+#include <exception>
+#include <numeric>
 #include <sys/ioctl.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace pelmaro::cli {
@@ -72,12 +69,8 @@ Outcome convertOne(const QString& file, const ConvertOptions& options) {
     Outcome outcome;
     try {
         convertFile(file, options, outcome.written);
-    } catch (const Error& error) {
-        outcome.error = error.message();
-    } catch (const std::bad_alloc&) {
-        outcome.error = QStringLiteral("Out of memory");
-    } catch (const std::exception& error) {
-        outcome.error = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        outcome.error = errorMessageOf(std::current_exception());
     }
     return outcome;
 }
@@ -136,72 +129,39 @@ private:
 } // namespace
 
 int runBatch(const QStringList& files, const ConvertOptions& options, const BatchStreams& streams) {
-    const std::size_t total = static_cast<std::size_t>(files.size());
     const std::vector<QString> refusals = collisions(files, options);
     if (!options.outputFolder.isEmpty())
         QDir().mkpath(options.outputFolder); // a failure shows as each file's write error
 
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::vector<std::optional<Outcome>> outcomes(total);
-    std::size_t doneCount = 0;
-    std::size_t lastDone = 0;
-    std::atomic<std::size_t> next{0};
+    // The pool's threads keep their buffers from one file to the next.
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(options.jobs, 1));
+    std::vector<qsizetype> indices(refusals.size());
+    std::iota(indices.begin(), indices.end(), 0);
+    const QFuture<Outcome> outcomes = QtConcurrent::mapped(&pool, indices, [&](qsizetype i) {
+        return refusals[i].isEmpty() ? convertOne(files[i], options) : Outcome{{}, refusals[i]};
+    });
 
-    const auto work = [&] {
-        for (std::size_t i = next++; i < total; i = next++) {
-            Outcome outcome =
-                refusals[i].isEmpty() ? convertOne(files[i], options) : Outcome{{}, refusals[i]};
-            const std::lock_guard lock(mutex);
-            outcomes[i] = std::move(outcome);
-            ++doneCount;
-            lastDone = i;
-            finished.notify_one();
-        }
-    };
-    const std::size_t workerCount =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), total);
-    std::vector<std::jthread> workers;
-    workers.reserve(workerCount);
-    for (std::size_t i = 0; i < workerCount; ++i)
-        workers.emplace_back(work);
-
+    // Reports leave in the order of the files, whichever job ends first.
     ProgressLine progress(streams.err, streams.progress, files.size());
     bool anyFailed = false;
-    std::size_t reported = 0;
-    std::size_t shownDone = 0;
-    std::unique_lock lock(mutex);
-    while (reported < total) {
-        finished.wait(lock, [&] { return doneCount != shownDone || outcomes[reported]; });
-        shownDone = doneCount;
-        const QString current = files[static_cast<qsizetype>(lastDone)];
-        // Reports leave in the order of the files, whichever job ends first.
-        std::vector<Outcome> ready;
-        for (; reported < total && outcomes[reported]; ++reported)
-            ready.push_back(std::move(*outcomes[reported]));
-        const std::size_t firstReady = reported - ready.size();
-        lock.unlock();
-        for (std::size_t k = 0; k < ready.size(); ++k) {
-            const Outcome& outcome = ready[k];
-            if (options.verbose) {
-                for (const QString& output : outcome.written)
-                    put(streams.out, QFile::encodeName(output) + '\n');
-            }
-            if (!outcome.error.isEmpty()) {
-                anyFailed = true;
-                progress.clear();
-                const QString& file = files[static_cast<qsizetype>(firstReady + k)];
-                put(streams.err, QStringLiteral("pelmaro-convert: %1: %2\n")
-                                     .arg(file, outcome.error)
-                                     .toLocal8Bit());
-                std::fflush(streams.err);
-            }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const Outcome outcome = outcomes.resultAt(i);
+        if (options.verbose) {
+            for (const QString& output : outcome.written)
+                put(streams.out, QFile::encodeName(output) + '\n');
+            std::fflush(streams.out);
         }
-        std::fflush(streams.out);
-        progress.show(static_cast<qsizetype>(shownDone), current);
-        lock.lock();
+        if (!outcome.error.isEmpty()) {
+            anyFailed = true;
+            progress.clear();
+            put(streams.err, QStringLiteral("pelmaro-convert: %1: %2\n")
+                                 .arg(files[i], outcome.error)
+                                 .toLocal8Bit());
+            std::fflush(streams.err);
+        }
+        progress.show(i + 1, files[i]);
     }
-    lock.unlock();
     progress.clear();
     return anyFailed ? 1 : 0;
 }

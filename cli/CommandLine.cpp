@@ -2,6 +2,7 @@
 
 #include "CSourceWriter.h"
 #include "Errors.h"
+#include "Options.h"
 #include "PelmaroVersion.h"
 
 #include <QCommandLineParser>
@@ -20,137 +21,106 @@ std::optional<int> positiveDecimal(const QString& digits) {
     return value;
 }
 
-} // namespace
-
-std::optional<ImageSize> readSizeOption(const QString& text) {
+// --size: "<width>x<height>", two positive decimal numbers ("x" or "X" between
+// them) of a size the RAW format can hold.
+ImageSize readSizeOption(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^([0-9]+)[xX]([0-9]+)$"));
     const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
     const std::optional<int> width = positiveDecimal(match.captured(1));
     const std::optional<int> height = positiveDecimal(match.captured(2));
-    if (!width || !height)
-        return std::nullopt;
     try {
-        raw::checkImageSize(*width, *height);
+        if (width && height) {
+            raw::checkImageSize(*width, *height);
+            return ImageSize{*width, *height};
+        }
     } catch (const Error&) {
-        return std::nullopt;
     }
-    return ImageSize{*width, *height};
+    throw Error(
+        QStringLiteral("bad --size \"%1\": give two positive whole numbers as WxH, e.g. 176x220")
+            .arg(text));
 }
+
+} // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments, int processors) {
     QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     const QCommandLineOption size({"s", "size"}, {}, "WxH");
     const QCommandLineOption outputFolder({"o", "output-dir"}, {}, "dir");
-    const QCommandLineOption format({"f", "format"}, {}, "bmp|png|c");
-    const QCommandLineOption byteOrder({"b", "byte-order"}, {}, "big|little");
-    const QCommandLineOption pixelFormat(QStringLiteral("pixel-format"), {}, "rgb565|bgr565");
+    const QCommandLineOption format({"f", "format"}, {}, "bmp|png|c", "bmp");
+    const QCommandLineOption byteOrder({"b", "byte-order"}, {}, "big|little", "big");
+    const QCommandLineOption pixelFormat(QStringLiteral("pixel-format"), {}, "rgb565|bgr565",
+                                         "rgb565");
     const QCommandLineOption dither(QStringLiteral("dither"));
     const QCommandLineOption name(QStringLiteral("name"), {}, "id");
     const QCommandLineOption section(QStringLiteral("section"), {}, "name");
     const QCommandLineOption noMask(QStringLiteral("no-mask"));
-    const QCommandLineOption jobs({"j", "jobs"}, {}, "n");
+    const QCommandLineOption jobs({"j", "jobs"}, {}, "n", QString::number(std::max(processors, 1)));
     const QCommandLineOption quiet(QStringList{"q", "quiet"});
     const QCommandLineOption verbose(QStringLiteral("verbose"));
-    const QCommandLineOption help(QStringList{"h", "help"});
-    const QCommandLineOption version(QStringList{"v", "version"});
     parser.addOptions({size, outputFolder, format, byteOrder, pixelFormat, dither, name, section,
-                       noMask, jobs, quiet, verbose, help, version});
-    parser.addPositionalArgument("FILE", {}, "FILE...");
+                       noMask, jobs, quiet, verbose});
 
     CommandLine result;
-    const auto refuse = [&result](const QString& error) {
-        result.action = CommandLine::Action::UsageError;
-        result.error = error;
+    result.action = readOptions(parser, arguments);
+    result.error = parser.errorText();
+    if (result.action != CommandAction::Run)
         return result;
-    };
-    if (!parser.parse(arguments))
-        return refuse(parser.errorText());
-    if (parser.isSet(help)) {
-        result.action = CommandLine::Action::ShowHelp;
-        return result;
-    }
-    if (parser.isSet(version)) {
-        result.action = CommandLine::Action::ShowVersion;
-        return result;
-    }
+    try {
+        ConvertOptions& options = result.options;
+        if (parser.isSet(size))
+            options.size = readSizeOption(parser.value(size));
+        options.outputFolder = parser.value(outputFolder);
+        if (parser.isSet(outputFolder) && options.outputFolder.isEmpty())
+            throw Error(QStringLiteral("bad --output-dir: the folder name is empty"));
+        options.format = readChoice<PictureFormat>(
+            parser, format,
+            {{"bmp", PictureFormat::Bmp}, {"png", PictureFormat::Png}, {"c", PictureFormat::C}});
+        options.byteOrder = readChoice<raw::ByteOrder>(
+            parser, byteOrder,
+            {{"big", raw::ByteOrder::BigEndian}, {"little", raw::ByteOrder::LittleEndian}});
+        options.pixelLayout = readChoice<raw::PixelLayout>(
+            parser, pixelFormat,
+            {{"rgb565", raw::PixelLayout::Rgb565}, {"bgr565", raw::PixelLayout::Bgr565}});
+        options.dither = parser.isSet(dither);
 
-    ConvertOptions& options = result.options;
-    if (parser.isSet(size)) {
-        options.size = readSizeOption(parser.value(size));
-        if (!options.size)
-            return refuse(QStringLiteral("bad --size \"%1\": give two positive whole numbers as "
-                                         "WxH, e.g. 176x220")
-                              .arg(parser.value(size)));
-    }
-    options.outputFolder = parser.value(outputFolder);
-    if (parser.isSet(outputFolder) && options.outputFolder.isEmpty())
-        return refuse(QStringLiteral("bad --output-dir: the folder name is empty"));
+        if (parser.isSet(name)) {
+            options.cName = parser.value(name);
+            if (options.format != PictureFormat::C)
+                throw Error(QStringLiteral("bad --name: it goes with --format c"));
+            if (!raw::isCIdentifier(options.cName))
+                throw Error(QStringLiteral("bad --name \"%1\": give a C identifier (a letter or "
+                                           "\"_\", then letters, digits and \"_\")")
+                                .arg(options.cName));
+        }
+        if (parser.isSet(section)) {
+            options.section = parser.value(section);
+            if (options.format != PictureFormat::C)
+                throw Error(QStringLiteral("bad --section: it goes with --format c"));
+            if (!raw::isSectionName(options.section))
+                throw Error(QStringLiteral("bad --section \"%1\": give letters, digits and "
+                                           "\"_\", \".\", \"$\" or \"-\"")
+                                .arg(options.section));
+        }
 
-    const QString formatName = parser.value(format).toLower();
-    if (formatName == u"png")
-        options.format = PictureFormat::Png;
-    else if (formatName == u"c")
-        options.format = PictureFormat::C;
-    else if (parser.isSet(format) && formatName != u"bmp")
-        return refuse(
-            QStringLiteral("bad --format \"%1\": give bmp, png or c").arg(parser.value(format)));
-
-    const QString orderName = parser.value(byteOrder).toLower();
-    if (orderName == u"little")
-        options.byteOrder = raw::ByteOrder::LittleEndian;
-    else if (parser.isSet(byteOrder) && orderName != u"big")
-        return refuse(QStringLiteral("bad --byte-order \"%1\": give big or little")
-                          .arg(parser.value(byteOrder)));
-
-    const QString layoutName = parser.value(pixelFormat).toLower();
-    if (layoutName == u"bgr565")
-        options.pixelLayout = raw::PixelLayout::Bgr565;
-    else if (parser.isSet(pixelFormat) && layoutName != u"rgb565")
-        return refuse(QStringLiteral("bad --pixel-format \"%1\": give rgb565 or bgr565")
-                          .arg(parser.value(pixelFormat)));
-    options.dither = parser.isSet(dither);
-
-    if (parser.isSet(name)) {
-        options.cName = parser.value(name);
-        if (options.format != PictureFormat::C)
-            return refuse(QStringLiteral("bad --name: it goes with --format c"));
-        if (!raw::isCIdentifier(options.cName))
-            return refuse(QStringLiteral("bad --name \"%1\": give a C identifier (a letter or "
-                                         "\"_\", then letters, digits and \"_\")")
-                              .arg(options.cName));
-    }
-    if (parser.isSet(section)) {
-        options.section = parser.value(section);
-        if (options.format != PictureFormat::C)
-            return refuse(QStringLiteral("bad --section: it goes with --format c"));
-        if (!raw::isSectionName(options.section))
-            return refuse(QStringLiteral("bad --section \"%1\": give letters, digits and "
-                                         "\"_\", \".\", \"$\" or \"-\"")
-                              .arg(options.section));
-    }
-
-    options.jobs = std::max(processors, 1);
-    if (parser.isSet(jobs)) {
         const std::optional<int> count = positiveDecimal(parser.value(jobs));
         if (!count)
-            return refuse(QStringLiteral("bad --jobs \"%1\": give a positive whole number")
-                              .arg(parser.value(jobs)));
+            throw Error(QStringLiteral("bad --jobs \"%1\": give a positive whole number")
+                            .arg(parser.value(jobs)));
         options.jobs = *count;
-    }
-    options.noMask = parser.isSet(noMask);
-    options.quiet = parser.isSet(quiet);
-    options.verbose = parser.isSet(verbose);
+        options.noMask = parser.isSet(noMask);
+        options.quiet = parser.isSet(quiet);
+        options.verbose = parser.isSet(verbose);
 
-    result.files = parser.positionalArguments();
-    if (result.files.isEmpty())
-        return refuse(QStringLiteral("no FILE given"));
-    if (parser.isSet(name) && result.files.size() > 1)
-        return refuse(QStringLiteral("bad --name: it names a single FILE, %1 given")
-                          .arg(result.files.size()));
-    result.action = CommandLine::Action::Convert;
+        result.files = parser.positionalArguments();
+        if (result.files.isEmpty())
+            throw Error(QStringLiteral("no FILE given"));
+        if (parser.isSet(name) && result.files.size() > 1)
+            throw Error(QStringLiteral("bad --name: it names a single FILE, %1 given")
+                            .arg(result.files.size()));
+    } catch (const Error& error) {
+        result.action = CommandAction::UsageError;
+        result.error = error.message();
+    }
     return result;
 }
 

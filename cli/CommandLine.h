@@ -1,6 +1,7 @@
 // The command line of pelmaro-convert: its options, their reading and its help.
 #pragma once
 
+#include "Options.h"
 #include "RawFormat.h"
 #include "SizeText.h"
 
@@ -35,21 +36,16 @@ struct ConvertOptions {
 };
 
 struct CommandLine {
-    enum class Action { Convert, ShowHelp, ShowVersion, UsageError };
-    Action action = Action::UsageError;
+    CommandAction action = CommandAction::UsageError;
     ConvertOptions options;
     QStringList files;
-    // Why the command line is refused (Action::UsageError).
+    // Why the command line is refused (CommandAction::UsageError).
     QString error;
 };
 
 // Reads the arguments, the program's own name first. The number of jobs
 // defaults to `processors`.
 CommandLine parseCommandLine(const QStringList& arguments, int processors);
-
-// "<width>x<height>" with two positive decimal numbers ("x" or "X" between them)
-// of a size the RAW format can hold; nothing otherwise.
-std::optional<ImageSize> readSizeOption(const QString& text);
 
 QString helpText();
 QString versionText();

@@ -49,22 +49,22 @@ std::FILE* takeStandardError() {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     qInstallMessageHandler(dropQtMessages);
-    using pelmaro::cli::CommandLine;
-    const CommandLine commandLine =
+    using pelmaro::CommandAction;
+    const pelmaro::cli::CommandLine commandLine =
         pelmaro::cli::parseCommandLine(application.arguments(), QThread::idealThreadCount());
     switch (commandLine.action) {
-    case CommandLine::Action::ShowHelp:
+    case CommandAction::ShowHelp:
         std::fputs(qPrintable(pelmaro::cli::helpText()), stdout);
         return 0;
-    case CommandLine::Action::ShowVersion:
+    case CommandAction::ShowVersion:
         std::fputs(qPrintable(pelmaro::cli::versionText()), stdout);
         return 0;
-    case CommandLine::Action::UsageError:
+    case CommandAction::UsageError:
         std::fprintf(stderr,
                      "pelmaro-convert: %s\nTry \"pelmaro-convert --help\" for more information.\n",
                      qPrintable(commandLine.error));
         return 2;
-    case CommandLine::Action::Convert:
+    case CommandAction::Run:
         break;
     }
     const bool progress =

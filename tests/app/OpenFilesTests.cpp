@@ -32,7 +32,7 @@ QImage filled(int width, int height, Qt::GlobalColor colour) {
 
 TEST(ProgramArgumentsTest, ReadsOptionsAndFiles) {
     const QString here = QDir::currentPath();
-    using Action = ProgramArguments::Action;
+    using Action = pelmaro::CommandAction;
     struct Case {
         QStringList arguments;
         Action action;
@@ -40,20 +40,28 @@ TEST(ProgramArgumentsTest, ReadsOptionsAndFiles) {
         QString error;
     };
     const std::vector<Case> cases = {
-        {{}, Action::OpenWindow, {}, {}},
-        {{"a.raw", "sub/b.raw"}, Action::OpenWindow, {here + "/a.raw", here + "/sub/b.raw"}, {}},
-        {{"/pictures/./x/../logo(4x4).raw"}, Action::OpenWindow, {"/pictures/logo(4x4).raw"}, {}},
-        {{"../up.bmp"}, Action::OpenWindow, {QDir::cleanPath(here + "/../up.bmp")}, {}},
+        {{}, Action::Run, {}, {}},
+        {{"a.raw", "sub/b.raw"}, Action::Run, {here + "/a.raw", here + "/sub/b.raw"}, {}},
+        {{"/pictures/./x/../logo(4x4).raw"}, Action::Run, {"/pictures/logo(4x4).raw"}, {}},
+        {{"../up.bmp"}, Action::Run, {QDir::cleanPath(here + "/../up.bmp")}, {}},
         {{"--help"}, Action::ShowHelp, {}, {}},
         {{"-h"}, Action::ShowHelp, {}, {}},
         {{"--version"}, Action::ShowVersion, {}, {}},
-        {{"a.raw", "-v"}, Action::ShowVersion, {here + "/a.raw"}, {}},
+        {{"a.raw", "-v"}, Action::ShowVersion, {}, {}},
         {{"--version", "--help"}, Action::ShowHelp, {}, {}},
-        {{"--bogus", "--help"}, Action::ShowHelp, {}, "unknown option --bogus"},
-        {{"a.raw", "--bogus"}, Action::UsageError, {here + "/a.raw"}, "unknown option --bogus"},
+        {{"-vh"}, Action::ShowHelp, {}, {}},
+        // A usage error wins over --help, as in pelmaro-convert.
+        {{"--bogus", "--help"}, Action::UsageError, {}, "unknown option --bogus"},
+        {{"--help", "-x"}, Action::UsageError, {}, "unknown option -x"},
+        {{"a.raw", "--bogus"}, Action::UsageError, {}, "unknown option --bogus"},
+        {{"--help=yes"}, Action::UsageError, {}, "Unexpected value after '--help'."},
         {{"-"}, Action::UsageError, {}, "unknown option -"},
+        {{"-", "--help"}, Action::UsageError, {}, "unknown option -"},
         {{""}, Action::UsageError, {}, "an empty FILE name"},
-        {{"--", "--help", "-v"}, Action::OpenWindow, {here + "/--help", here + "/-v"}, {}},
+        {{"--", "--help", "-v", "-"},
+         Action::Run,
+         {here + "/--help", here + "/-v", here + "/-"},
+         {}},
     };
     for (const Case& c : cases) {
         const ProgramArguments read = pelmaro::readProgramArguments(c.arguments);

@@ -338,6 +338,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{{}, "no FILE given"}, UsageCase{{"-q", "--verbose"}, "no FILE given"},
         UsageCase{{"--colour", "a(2x2).raw"}, "Unknown option 'colour'."},
+        UsageCase{{"--colour", "--help", "a(2x2).raw"}, "Unknown option 'colour'."},
+        UsageCase{{"-v", "-x"}, "Unknown option 'x'."},
+        UsageCase{{"-F", "BMP", "a(2x2).raw"}, "Unknown option 'F'."},
         UsageCase{{"-x", "a(2x2).raw"}, "Unknown option 'x'."},
         UsageCase{{"a(2x2).raw", "--size"}, "Missing value after '--size'."}, BAD_SIZE("0x5"),
         BAD_SIZE("5x0"), BAD_SIZE("12"), BAD_SIZE("axb"), BAD_SIZE("-3x4"), BAD_SIZE("3x-4"),

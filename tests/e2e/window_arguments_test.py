@@ -2,7 +2,8 @@
 """Files named on the window program's command line, in a real X server.
 
 `pelmaro --help` and `pelmaro --version` print and end without a display; an
-unknown option ends with status 2, Qt's own options (-platform) being no files.
+unknown option ends with status 2, --help or not, Qt's own options (-platform)
+being no files.
 `pelmaro 'a(4x2).raw' 'b(3x5).raw'`, started in the files' folder, shows the
 window with both files listed: its list file holds their absolute paths and
 sizes. A name that does not exist is left out and named in an error box, which
@@ -74,9 +75,10 @@ def main():
         session = XSession()
         process = None
         try:
-            # An unknown option is refused once Qt has taken its own options out.
-            result = subprocess.run([program, "-platform", "xcb", "--bogus", "a(4x2).raw"], env=session.env,
-                                    capture_output=True, text=True, timeout=30)
+            # An unknown option is refused once Qt has taken its own options out,
+            # even beside --help.
+            result = subprocess.run([program, "-platform", "xcb", "--bogus", "--help", "a(4x2).raw"],
+                                    env=session.env, capture_output=True, text=True, timeout=30)
             assert result.returncode == 2 and "pelmaro: unknown option --bogus" in result.stderr, \
                 f"pelmaro --bogus: exit {result.returncode} {result.stderr!r}"
 

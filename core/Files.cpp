@@ -1,9 +1,9 @@
 #include "Files.h"
 
 #include "Errors.h"
+#include "FileNames.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -13,93 +13,64 @@
 
 namespace pelmaro {
 
-namespace {
-
-QByteArray encodedPath(const QString& path) {
-    return QFile::encodeName(path);
-}
-
-// A write beyond RLIMIT_FSIZE must fail with EFBIG ("Disk full"), not kill us.
-void ignoreFileSizeSignal() {
-    static const bool done = [] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        return true;
-    }();
-    (void)done;
-}
-
-} // namespace
-
 FileDescriptor::~FileDescriptor() {
     if (descriptor_ >= 0)
         ::close(descriptor_);
 }
 
-InputFile::InputFile(const QString& path) : path_(path) {
-    descriptor_ = ::open(encodedPath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor_ < 0)
+InputFile::InputFile(const QString& path)
+    : path_(path), file_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {
+    if (!file_.isOpen())
         throwInOutError(errno, path);
     struct stat status {};
-    if (::fstat(descriptor_, &status) != 0 || S_ISDIR(status.st_mode)) {
-        const int error = S_ISDIR(status.st_mode) ? EACCES : errno;
-        ::close(descriptor_);
-        descriptor_ = -1;
-        throwInOutError(error, path);
-    }
+    if (::fstat(file_.get(), &status) != 0)
+        throwInOutError(errno, path);
+    if (S_ISDIR(status.st_mode))
+        throwInOutError(EACCES, path);
     length_ = status.st_size;
 }
 
-InputFile::~InputFile() {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
-}
+namespace {
 
-std::size_t InputFile::readSome(std::span<std::uint8_t> bytes) {
+// Reads up to bytes.size() bytes at `offset`, or at the current position when
+// it is negative; returns how many were read before the file ended.
+std::size_t readUpTo(int descriptor, std::int64_t offset, std::span<std::uint8_t> bytes,
+                     const QString& path) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = ::read(descriptor_, bytes.data() + done, bytes.size() - done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwInOutError(errno, path_);
-        }
+        const std::span<std::uint8_t> rest = bytes.subspan(done);
+        const ssize_t got =
+            offset < 0 ? ::read(descriptor, rest.data(), rest.size())
+                       : ::pread(descriptor, rest.data(), rest.size(), off_t(offset + off_t(done)));
+        if (got < 0 && errno != EINTR)
+            throwInOutError(errno, path);
         if (got == 0)
             break;
-        done += static_cast<std::size_t>(got);
+        done += got > 0 ? std::size_t(got) : 0;
     }
     return done;
 }
 
+} // namespace
+
+std::size_t InputFile::readSome(std::span<std::uint8_t> bytes) {
+    return readUpTo(file_.get(), -1, bytes, path_);
+}
+
 void InputFile::readAt(std::int64_t offset, std::span<std::uint8_t> bytes) {
-    readFileAt(descriptor_, offset, bytes, path_);
+    readFileAt(file_.get(), offset, bytes, path_);
 }
 
 void readFileAt(int descriptor, std::int64_t offset, std::span<std::uint8_t> bytes,
                 const QString& path) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(descriptor, bytes.data() + done, bytes.size() - done,
-                                    static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwInOutError(errno, path);
-        }
-        if (got == 0)
-            throw InOutError(InOutCode::ReadBeyondEnd);
-        done += static_cast<std::size_t>(got);
-    }
-}
-
-void InputFile::read(std::span<std::uint8_t> bytes) {
-    if (readSome(bytes) != bytes.size())
+    if (readUpTo(descriptor, offset, bytes, path) != bytes.size())
         throw InOutError(InOutCode::ReadBeyondEnd);
 }
 
 AtomicFileWriter::AtomicFileWriter(const QString& path, WriteErrors style)
     : path_(path), style_(style) {
-    ignoreFileSizeSignal();
-    const QByteArray target = encodedPath(path);
+    std::signal(SIGXFSZ, SIG_IGN); // a write beyond RLIMIT_FSIZE fails as "Disk full"
+    const QByteArray target = QFile::encodeName(path);
     mode_t mode = 0666;
     bool replacing = false;
     struct stat existing {};
@@ -111,14 +82,13 @@ AtomicFileWriter::AtomicFileWriter(const QString& path, WriteErrors style)
             fail(errno, true);
         mode = existing.st_mode & 07777;
     }
-    const QFileInfo info(path);
     static std::random_device seed;
     static std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryPath_ =
-            info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+            folderOf(path) + u'.' + fileNameOf(path) +
             QStringLiteral(".%1.part").arg(random() % 1000000000ULL, 9, 10, QChar('0'));
-        descriptor_ = ::open(encodedPath(temporaryPath_).constData(),
+        descriptor_ = ::open(QFile::encodeName(temporaryPath_).constData(),
                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (descriptor_ >= 0 || errno != EEXIST)
             break;
@@ -136,20 +106,17 @@ AtomicFileWriter::~AtomicFileWriter() {
     if (descriptor_ >= 0)
         ::close(descriptor_);
     if (!temporaryPath_.isEmpty())
-        ::unlink(encodedPath(temporaryPath_).constData());
+        ::unlink(QFile::encodeName(temporaryPath_).constData());
 }
 
 void AtomicFileWriter::write(std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t put = ::write(descriptor_, bytes.data() + done, bytes.size() - done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno, false);
-        }
-        if (put == 0)
-            fail(ENOSPC, false);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            fail(put < 0 ? errno : ENOSPC, false);
         done += static_cast<std::size_t>(put);
     }
 }
@@ -159,7 +126,8 @@ void AtomicFileWriter::commit() {
     descriptor_ = -1;
     if (::close(descriptor) != 0)
         fail(errno, false);
-    if (::rename(encodedPath(temporaryPath_).constData(), encodedPath(path_).constData()) != 0)
+    if (::rename(QFile::encodeName(temporaryPath_).constData(),
+                 QFile::encodeName(path_).constData()) != 0)
         fail(errno, false);
     temporaryPath_.clear();
 }

@@ -1,6 +1,6 @@
 // Whole-file reading and writing for the codecs and the list file.
 //
-// Reading raises the run-time I/O errors ("File not found", "Read beyond end of
+// Reading raises the I/O errors ("File not found", "Read beyond end of
 // file", ...). Writing never touches the target until the whole content is on
 // disk: the bytes go to a temporary file in the target's folder, which is then
 // renamed over the target. A failure removes the temporary file, so the target
@@ -11,17 +11,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace pelmaro {
 
 // An open file descriptor, closed when the object goes: also when its owner's
-// constructor fails after opening it.
+// constructor fails after opening it. Moving hands the descriptor on.
 class FileDescriptor {
 public:
     explicit FileDescriptor(int descriptor = -1) : descriptor_(descriptor) {}
     ~FileDescriptor();
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        std::swap(descriptor_, other.descriptor_);
+        return *this;
+    }
 
     int get() const { return descriptor_; }
     bool isOpen() const { return descriptor_ >= 0; }
@@ -33,34 +38,30 @@ private:
 // A file opened for reading; closed when the object goes.
 class InputFile {
 public:
-    // Raises the run-time I/O error for the open failure ("File not found", ...).
+    // Raises the I/O error of the open failure ("File not found", ...); a
+    // folder is "File access denied".
     explicit InputFile(const QString& path);
-    ~InputFile();
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
 
     std::int64_t length() const { return length_; }
-    // Reads exactly bytes.size() bytes at the current position, or raises
-    // "Read beyond end of file" when the file ends first.
-    void read(std::span<std::uint8_t> bytes);
-    // Reads up to bytes.size() bytes; returns how many were read.
+    // Reads up to bytes.size() bytes at the current position; returns how many
+    // were read.
     std::size_t readSome(std::span<std::uint8_t> bytes);
-    // Reads exactly bytes.size() bytes at `offset`, whatever the position.
+    // Reads exactly bytes.size() bytes at `offset` (see readFileAt).
     void readAt(std::int64_t offset, std::span<std::uint8_t> bytes);
 
 private:
     QString path_;
-    int descriptor_ = -1;
+    FileDescriptor file_;
     std::int64_t length_ = 0;
 };
 
 // Reads exactly bytes.size() bytes at `offset` of the open file `descriptor`:
 // "Read beyond end of file" when the file ends first (it may have shrunk since
-// it was opened), the run-time I/O error of `path` for any other failure.
+// it was opened), the I/O error of `path` for any other failure.
 void readFileAt(int descriptor, std::int64_t offset, std::span<std::uint8_t> bytes,
                 const QString& path);
 
-// How a writer reports its failures: as run-time I/O errors ("File access
+// How a writer reports its failures: as I/O errors ("File access
 // denied", "Disk full", "Invalid filename") or as stream errors ("Cannot create
 // file "<path>". <reason>", "Stream write error").
 enum class WriteErrors { InOut, Stream };

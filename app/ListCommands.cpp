@@ -4,6 +4,7 @@
 #include "Unit1.h"
 
 #include "Errors.h"
+#include "FileNames.h"
 #include "ListFile.h"
 #include "SizeProbe.h"
 #include "SizeText.h"
@@ -34,8 +35,7 @@ bool TForm1::SameTypeAsList(const QStringList& files, const QString& fileName) c
     const QStringList checked = files.size() > 1 ? files : QStringList{fileName};
     const QString wanted = QLatin1Char('.') + Label9->text();
     for (const QString& file : checked) {
-        if (pelmaro::upperCaseAsciiLetters(
-                pelmaro::extensionOf(pelmaro::nameWithoutFolder(file))) != wanted)
+        if (!pelmaro::hasExtension(file, wanted))
             return false;
     }
     return true;
@@ -51,8 +51,7 @@ void TForm1::Addfile1Click() {
 void TForm1::addFiles(const QStringList& files) {
     const QString& fileName = files.first();
     if (ValueListEditor1->entryCount() == 0)
-        Label9->setText(pelmaro::upperCaseAsciiLetters(
-            pelmaro::extensionOf(pelmaro::nameWithoutFolder(fileName)).mid(1)));
+        Label9->setText(pelmaro::upperCaseAsciiLetters(pelmaro::extensionOf(fileName).mid(1)));
     if (!SameTypeAsList(files, fileName)) {
         pelmaro::showMessageBox(this,
                                 {QMessageBox::Critical, QStringLiteral("Error"),
@@ -65,7 +64,7 @@ void TForm1::addFiles(const QStringList& files) {
         pelmaro::ListFile listFile(listFilePath_);
         const QStringList added = files.size() > 1 ? files : QStringList{fileName};
         for (const QString& file : added)
-            listFile.write(file, ProbeImageSize(pelmaro::nameWithoutFolder(file), file));
+            listFile.write(file, ProbeImageSize(pelmaro::fileNameOf(file), file));
         listFile.flush();
     }
     reloadList();

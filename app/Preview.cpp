@@ -5,8 +5,7 @@
 #include "CompanionFile.h"
 #include "PictureFile.h"
 #include "OutputNames.h"
-#include "RawFile.h"
-#include "RawFormat.h"
+#include "RawFileReader.h"
 #include "SizeText.h"
 
 #include <QLabel>
@@ -117,20 +116,19 @@ void TForm1::previewRawEntry(const QString& path) {
     QImage mask = Image2->picture();
     Image1->clear();
     Image2->clear();
-    pelmaro::raw::RawPlanes planes = pelmaro::raw::readRawFile(path, ImageWidth, ImageHeight);
-    PixelBuffer = std::move(planes.pixels);
+    pelmaro::raw::RawFileReader file(path, ImageWidth, ImageHeight);
     Image1->setControlSize(ImageWidth, ImageHeight);
     Image2->setControlSize(ImageWidth, ImageHeight);
 
     picture = pictureToPaint(std::move(picture), ImageWidth, ImageHeight);
-    pelmaro::raw::decodePixelPlane(PixelBuffer, ImageWidth, ImageHeight, picture);
+    file.readPicture(picture);
     Image1->lock();
     Image1->setPicture(std::move(picture));
     Image1->unlock();
 
-    if (planes.hasMask()) {
+    if (file.hasMask()) {
         mask = pictureToPaint(std::move(mask), ImageWidth, ImageHeight);
-        pelmaro::raw::decodeMaskPlane(planes.mask, ImageWidth, ImageHeight, mask);
+        file.readMaskPicture(mask);
         Image2->lock();
         Image2->setPicture(std::move(mask));
         Image2->unlock();

@@ -8,10 +8,12 @@
 // faults that have nothing to do with the codec.
 #include "RawFormat.h"
 #include "RawWriter.h"
+#include "RowCodec.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -30,17 +32,44 @@ std::vector<std::uint8_t> randomBytes(std::size_t count, unsigned seed) {
     return bytes;
 }
 
+void decodePixelPlane(const std::vector<std::uint8_t>& plane, QImage& picture) {
+    for (int y = 0; y < side; ++y)
+        pelmaro::raw::decodeWordRow(plane.data() + 2 * std::size_t{side} * y,
+                                    reinterpret_cast<QRgb*>(picture.scanLine(y)), side,
+                                    pelmaro::raw::ByteOrder::BigEndian);
+}
+
+void decodeMaskPlane(const std::vector<std::uint8_t>& mask, QImage& picture) {
+    for (int y = 0; y < side; ++y)
+        pelmaro::raw::decodeMaskRow(mask, std::uint64_t{side} * y,
+                                    reinterpret_cast<QRgb*>(picture.scanLine(y)), side);
+}
+
+void encodePixelPlane(const QImage& picture, std::vector<std::uint8_t>& plane) {
+    for (int y = 0; y < side; ++y)
+        pelmaro::raw::encodeWordRow(reinterpret_cast<const QRgb*>(picture.constScanLine(y)),
+                                    plane.data() + 2 * std::size_t{side} * y, side,
+                                    pelmaro::raw::ByteOrder::BigEndian);
+}
+
+void encodeMaskPlane(const QImage& picture, std::vector<std::uint8_t>& mask) {
+    std::fill(mask.begin(), mask.end(), 0);
+    for (int y = 0; y < side; ++y)
+        pelmaro::raw::encodeMaskRow(reinterpret_cast<const QRgb*>(picture.constScanLine(y)),
+                                    std::uint64_t{side} * y, mask.data(), side);
+}
+
 // A file's planes, random so that no branch on a pixel or mask bit can be
 // predicted, and the pictures they decode to.
 struct Fixture {
     std::vector<std::uint8_t> pixels = randomBytes(pelmaro::raw::pixelPlaneLength(side, side), 1);
     std::vector<std::uint8_t> mask = randomBytes(pelmaro::raw::maskPlaneLength(side, side), 2);
-    QImage colours;
-    QImage maskPicture;
+    QImage colours{side, side, QImage::Format_RGB32};
+    QImage maskPicture{side, side, QImage::Format_RGB32};
 
     Fixture() {
-        pelmaro::raw::decodePixelPlane(pixels, side, side, colours);
-        pelmaro::raw::decodeMaskPlane(mask, side, side, maskPicture);
+        decodePixelPlane(pixels, colours);
+        decodeMaskPlane(mask, maskPicture);
     }
 };
 
@@ -65,8 +94,8 @@ void BM_DecodeRaw(benchmark::State& state) {
     QImage colours = raw.colours.copy();
     QImage mask = raw.maskPicture.copy();
     for (auto _ : state) {
-        pelmaro::raw::decodePixelPlane(raw.pixels, side, side, colours);
-        pelmaro::raw::decodeMaskPlane(raw.mask, side, side, mask);
+        decodePixelPlane(raw.pixels, colours);
+        decodeMaskPlane(raw.mask, mask);
         benchmark::DoNotOptimize(colours.constBits());
         benchmark::DoNotOptimize(mask.constBits());
     }
@@ -79,8 +108,8 @@ void BM_EncodeRaw(benchmark::State& state) {
     std::vector<std::uint8_t> pixels = raw.pixels;
     std::vector<std::uint8_t> mask = raw.mask;
     for (auto _ : state) {
-        pelmaro::raw::encodePixelPlane(raw.colours, side, side, pixels);
-        pelmaro::raw::encodeMaskPlane(raw.maskPicture, side, side, mask);
+        encodePixelPlane(raw.colours, pixels);
+        encodeMaskPlane(raw.maskPicture, mask);
         benchmark::DoNotOptimize(pixels.data());
         benchmark::DoNotOptimize(mask.data());
     }
@@ -94,7 +123,7 @@ void BM_DecodePixelPlane(benchmark::State& state) {
     const Fixture& raw = fixture();
     QImage colours = raw.colours.copy();
     for (auto _ : state) {
-        pelmaro::raw::decodePixelPlane(raw.pixels, side, side, colours);
+        decodePixelPlane(raw.pixels, colours);
         benchmark::DoNotOptimize(colours.constBits());
     }
     state.SetBytesProcessed(state.iterations() * pictureBytes);
@@ -105,7 +134,7 @@ void BM_DecodeMaskPlane(benchmark::State& state) {
     const Fixture& raw = fixture();
     QImage mask = raw.maskPicture.copy();
     for (auto _ : state) {
-        pelmaro::raw::decodeMaskPlane(raw.mask, side, side, mask);
+        decodeMaskPlane(raw.mask, mask);
         benchmark::DoNotOptimize(mask.constBits());
     }
     state.SetBytesProcessed(state.iterations() * pictureBytes);
@@ -116,7 +145,7 @@ void BM_EncodePixelPlane(benchmark::State& state) {
     const Fixture& raw = fixture();
     std::vector<std::uint8_t> pixels = raw.pixels;
     for (auto _ : state) {
-        pelmaro::raw::encodePixelPlane(raw.colours, side, side, pixels);
+        encodePixelPlane(raw.colours, pixels);
         benchmark::DoNotOptimize(pixels.data());
     }
     state.SetBytesProcessed(state.iterations() * pictureBytes);
@@ -127,7 +156,7 @@ void BM_EncodeMaskPlane(benchmark::State& state) {
     const Fixture& raw = fixture();
     std::vector<std::uint8_t> mask = raw.mask;
     for (auto _ : state) {
-        pelmaro::raw::encodeMaskPlane(raw.maskPicture, side, side, mask);
+        encodeMaskPlane(raw.maskPicture, mask);
         benchmark::DoNotOptimize(mask.data());
     }
     state.SetBytesProcessed(state.iterations() * pictureBytes);

@@ -6,13 +6,13 @@
 //    included, with and without the walk back to the first entry afterwards.
 #include "Application.h"
 #include "Dialogs.h"
-#include "RawFile.h"
-#include "RawFormat.h"
 #include "Unit1.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -39,13 +39,12 @@ public:
 void writeRandomRaw(const QString& path, int width, int height, unsigned seed) {
     std::mt19937 random(seed);
     const std::size_t pixels = std::size_t(width) * std::size_t(height);
-    std::vector<std::uint8_t> pixelPlane(pixels * 2);
-    std::vector<std::uint8_t> maskPlane((pixels + 7) / 8);
-    for (auto& byte : pixelPlane)
-        byte = static_cast<std::uint8_t>(random());
-    for (auto& byte : maskPlane)
-        byte = static_cast<std::uint8_t>(random());
-    pelmaro::raw::writeRawFile(path, pixelPlane, maskPlane);
+    QByteArray bytes(static_cast<qsizetype>(pixels * 2 + (pixels + 7) / 8), Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = static_cast<char>(random());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::abort();
 }
 
 struct Window {

@@ -5,10 +5,10 @@
 #include "CSourceWriter.h"
 #include "CompanionFile.h"
 #include "Errors.h"
+#include "FileNames.h"
 #include "Files.h"
 #include "PelmaroVersion.h"
 #include "PictureFile.h"
-#include "RawFile.h"
 #include "RawFileReader.h"
 #include "RawFormat.h"
 #include "RawWriter.h"
@@ -23,31 +23,6 @@ namespace pelmaro::cli {
 
 namespace {
 
-bool isBmpInput(const QString& path) {
-    return upperCaseAsciiLetters(extensionOf(nameWithoutFolder(path))) == u".BMP";
-}
-
-std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
-
-// The picture as the window would hold it: 96 dots per inch, whatever the
-// screen, so that the files do not depend on where they are made.
-QImage withStandardResolution(QImage picture) {
-    picture.setDotsPerMeterX(bmp::dotsPerMeter);
-    picture.setDotsPerMeterY(bmp::dotsPerMeter);
-    return picture;
-}
-
-void writePng(const QString& path, const QImage& picture, QStringList& written) {
-    const QByteArray bytes = pngFileBytes(withStandardResolution(picture));
-    AtomicFileWriter file(path, WriteErrors::Stream);
-    file.write(bytesOf(bytes));
-    file.commit();
-    written.append(path);
-}
-
 // Straight from the file to the pictures, a band of rows at a time: the common
 // case builds no picture and never holds the pixel plane.
 void convertRawFileToBmp(const QString& path, ImageSize size, const ConvertOptions& options,
@@ -60,35 +35,32 @@ void convertRawFileToBmp(const QString& path, ImageSize size, const ConvertOptio
     written.append(picturePath);
     if (!reader.hasMask() || options.noMask)
         return;
-    const std::vector<std::uint8_t> mask = reader.readMask();
     const QString maskPath = maskOutputPathOf(picturePath);
-    bmp::writeBmpFile(maskPath, size.width, size.height, [&](int first, int count, QRgb* rows) {
-        for (int k = 0; k < count; ++k)
-            raw::decodeMaskRow(mask, static_cast<std::uint64_t>(first + k) * size.width,
-                               rows + static_cast<std::size_t>(k) * size.width, size.width);
-    });
+    bmp::writeBmpFile(maskPath, size.width, size.height, reader.maskRows());
     written.append(maskPath);
 }
 
 void convertRawFileToPng(const QString& path, ImageSize size, const ConvertOptions& options,
                          QStringList& written) {
-    const raw::RawPlanes planes = raw::readRawFile(path, size.width, size.height);
+    raw::RawFileReader reader(path, size.width, size.height);
     const QString picturePath = outputPathOf(path, options);
     QImage picture;
-    raw::decodePixelPlane(planes.pixels, size.width, size.height, picture, options.byteOrder,
-                          options.pixelLayout);
-    writePng(picturePath, picture, written);
-    if (planes.hasMask() && !options.noMask) {
+    reader.readPicture(picture, options.byteOrder, options.pixelLayout);
+    writePngFile(picturePath, picture);
+    written.append(picturePath);
+    if (reader.hasMask() && !options.noMask) {
         QImage mask;
-        raw::decodeMaskPlane(planes.mask, size.width, size.height, mask);
-        writePng(maskOutputPathOf(picturePath), mask, written);
+        reader.readMaskPicture(mask);
+        const QString maskPath = maskOutputPathOf(picturePath);
+        writePngFile(maskPath, mask);
+        written.append(maskPath);
     }
 }
 
 raw::CSourceLayout headerLayout(const QString& path, int width, int height, bool maskPlane,
                                 const ConvertOptions& options) {
     return {.identifier = cIdentifierOf(path, options),
-            .sourceName = nameWithoutFolder(path),
+            .sourceName = fileNameOf(path),
             .width = width,
             .height = height,
             .order = options.byteOrder,
@@ -109,8 +81,7 @@ void convertRawFileToC(const QString& path, ImageSize size, const ConvertOptions
     raw::CSourceWriter header(headerPath,
                               headerLayout(path, size.width, size.height, maskPlane, options));
     const std::size_t rowBytes = 2 * static_cast<std::size_t>(size.width);
-    const int bandRows = static_cast<int>(
-        std::clamp<std::size_t>((std::size_t{1} << 20) / rowBytes, 1, std::size_t(size.height)));
+    const int bandRows = bandRowsOf(size.width, size.height);
     std::vector<std::uint8_t> band(rowBytes * static_cast<std::size_t>(bandRows));
     for (int first = 0; first < size.height; first += bandRows)
         header.write(reader.readRows(first, std::min(bandRows, size.height - first), band));
@@ -139,7 +110,7 @@ void convertRawFile(const QString& path, const ConvertOptions& options, QStringL
 class InputRows {
 public:
     explicit InputRows(const QString& path) {
-        if (isBmpInput(path)) {
+        if (hasExtension(path, u".BMP")) {
             reader_ = std::make_unique<bmp::BmpRowReader>(path);
             if (reader_->decodes()) {
                 width_ = reader_->width();
@@ -210,7 +181,7 @@ void convertPictureFile(const QString& path, const ConvertOptions& options, QStr
 } // namespace
 
 bool isRawInput(const QString& path) {
-    return upperCaseAsciiLetters(extensionOf(nameWithoutFolder(path))) == u".RAW";
+    return hasExtension(path, u".RAW");
 }
 
 QString cIdentifierOf(const QString& path, const ConvertOptions& options) {
@@ -230,7 +201,7 @@ QString outputPathOf(const QString& source, const ConvertOptions& options) {
 ImageSize rawInputSize(const QString& path, const ConvertOptions& options) {
     if (options.size)
         return *options.size;
-    const QString name = nameWithoutFolder(path);
+    const QString name = fileNameOf(path);
     const ImageSize size =
         parseSizeTextLeniently(probeImageSize(name, path, /*sizeFromFileName=*/true).sizeText);
     if (size.width <= 0 || size.height <= 0)

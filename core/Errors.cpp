@@ -1,6 +1,5 @@
 #include "Errors.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
@@ -11,13 +10,7 @@ namespace pelmaro {
 Error::Error(const QString& message)
     : std::runtime_error(message.toStdString()), message_(message) {}
 
-InOutError::InOutError(int code) : Error(inOutErrorText(code)), code_(code) {}
-
-InOutError::InOutError(int code, const QString& text) : Error(text), code_(code) {}
-
-InOutError InOutError::withCode(int code) {
-    return InOutError(code, QStringLiteral("I/O error %1").arg(code));
-}
+namespace {
 
 QString inOutErrorText(int code) {
     switch (code) {
@@ -27,56 +20,56 @@ QString inOutErrorText(int code) {
     case InOutCode::AccessDenied: return QStringLiteral("File access denied");
     case InOutCode::ReadBeyondEnd: return QStringLiteral("Read beyond end of file");
     case InOutCode::DiskFull: return QStringLiteral("Disk full");
-    case InOutCode::InvalidNumericInput: return QStringLiteral("Invalid numeric input");
     default: return QStringLiteral("I/O error %1").arg(code);
     }
 }
 
-int inOutCodeFromErrno(int errnoValue, const QString& path) {
+QString systemErrorText(int errnoValue) {
+    return QString::fromLocal8Bit(std::strerror(errnoValue));
+}
+
+} // namespace
+
+InOutError::InOutError(int code) : Error(inOutErrorText(code)), code_(code) {}
+
+InOutError::InOutError(int code, const QString& text) : Error(text), code_(code) {}
+
+void throwInOutError(int errnoValue, const QString& path) {
     switch (errnoValue) {
     case ENOENT: {
-        const QString folder = QFileInfo(path).absolutePath();
-        return QFileInfo(folder).isDir() ? InOutCode::FileNotFound : InOutCode::InvalidFilename;
+        const bool folderExists = QFileInfo(QFileInfo(path).absolutePath()).isDir();
+        throw InOutError(folderExists ? InOutCode::FileNotFound : InOutCode::InvalidFilename);
     }
     case ENOTDIR:
     case ENAMETOOLONG:
     case EISDIR:
-    case EINVAL: return InOutCode::InvalidFilename;
+    case EINVAL: throw InOutError(InOutCode::InvalidFilename);
     case EMFILE:
-    case ENFILE: return InOutCode::TooManyOpenFiles;
+    case ENFILE: throw InOutError(InOutCode::TooManyOpenFiles);
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETXTBSY: return InOutCode::AccessDenied;
+    case ETXTBSY: throw InOutError(InOutCode::AccessDenied);
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return InOutCode::DiskFull;
-    default: return -errnoValue; // a system code without a run-time counterpart
+    case EFBIG: throw InOutError(InOutCode::DiskFull);
+    default: throw InOutError(errnoValue, QStringLiteral("I/O error %1").arg(errnoValue));
     }
 }
 
-void throwInOutError(int errnoValue, const QString& path) {
-    const int code = inOutCodeFromErrno(errnoValue, path);
-    if (code < 0)
-        throw InOutError::withCode(errnoValue);
-    throw InOutError(code);
-}
-
-QString systemErrorText(int errnoValue) { return QString::fromLocal8Bit(std::strerror(errnoValue)); }
-
 void throwCannotCreateFile(const QString& path, int errnoValue) {
-    throw Error(QStringLiteral("Cannot create file \"%1\". %2")
-                    .arg(QDir::toNativeSeparators(path), systemErrorText(errnoValue)));
+    throw Error(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemErrorText(errnoValue)));
 }
 
 void throwCannotOpenFile(const QString& path, int errnoValue) {
-    throw Error(QStringLiteral("Cannot open file \"%1\". %2")
-                    .arg(QDir::toNativeSeparators(path), systemErrorText(errnoValue)));
+    throw Error(
+        QStringLiteral("Cannot open file \"%1\". %2").arg(path, systemErrorText(errnoValue)));
 }
 
-void throwStreamReadError() { throw Error(QStringLiteral("Stream read error")); }
-
-void throwStreamWriteError() { throw Error(QStringLiteral("Stream write error")); }
+void throwStreamWriteError() {
+    throw Error(QStringLiteral("Stream write error"));
+}
 
 QString errorMessageOf(const std::exception_ptr& error) {
     try {

@@ -1,9 +1,9 @@
 #include "Files.h"
 
 #include "Errors.h"
+#include "FileNames.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -17,15 +17,6 @@ namespace {
 
 QByteArray encodedPath(const QString& path) {
     return QFile::encodeName(path);
-}
-
-// A write beyond RLIMIT_FSIZE must fail with EFBIG ("Disk full"), not kill us.
-void ignoreFileSizeSignal() {
-    static const bool done = [] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        return true;
-    }();
-    (void)done;
 }
 
 } // namespace
@@ -60,59 +51,48 @@ int openRegularFile(const QString& path) {
     return descriptor;
 }
 
-InputFile::InputFile(const QString& path) : path_(path) {
-    descriptor_ = openRegularFile(path);
-    if (descriptor_ < 0)
+InputFile::InputFile(const QString& path) : path_(path), file_(openRegularFile(path)) {
+    if (!file_.isOpen())
         throwInOutError(errno, path);
     struct stat status {};
-    ::fstat(descriptor_, &status);
+    ::fstat(file_.get(), &status);
     length_ = status.st_size;
 }
 
-InputFile::~InputFile() {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
-}
+namespace {
 
-std::size_t InputFile::readSome(std::span<std::uint8_t> bytes) {
+// Reads up to bytes.size() bytes at `offset`, or at the current position when
+// it is negative; returns how many were read before the file ended.
+std::size_t readUpTo(int descriptor, std::int64_t offset, std::span<std::uint8_t> bytes,
+                     const QString& path) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = ::read(descriptor_, bytes.data() + done, bytes.size() - done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwInOutError(errno, path_);
-        }
+        const std::span<std::uint8_t> rest = bytes.subspan(done);
+        const ssize_t got =
+            offset < 0 ? ::read(descriptor, rest.data(), rest.size())
+                       : ::pread(descriptor, rest.data(), rest.size(), off_t(offset + off_t(done)));
+        if (got < 0 && errno != EINTR)
+            throwInOutError(errno, path);
         if (got == 0)
             break;
-        done += static_cast<std::size_t>(got);
+        done += got > 0 ? std::size_t(got) : 0;
     }
     return done;
 }
 
+} // namespace
+
+std::size_t InputFile::readSome(std::span<std::uint8_t> bytes) {
+    return readUpTo(file_.get(), -1, bytes, path_);
+}
+
 void InputFile::readAt(std::int64_t offset, std::span<std::uint8_t> bytes) {
-    readFileAt(descriptor_, offset, bytes, path_);
+    readFileAt(file_.get(), offset, bytes, path_);
 }
 
 void readFileAt(int descriptor, std::int64_t offset, std::span<std::uint8_t> bytes,
                 const QString& path) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(descriptor, bytes.data() + done, bytes.size() - done,
-                                    static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwInOutError(errno, path);
-        }
-        if (got == 0)
-            throw InOutError(InOutCode::ReadBeyondEnd);
-        done += static_cast<std::size_t>(got);
-    }
-}
-
-void InputFile::read(std::span<std::uint8_t> bytes) {
-    if (readSome(bytes) != bytes.size())
+    if (readUpTo(descriptor, offset, bytes, path) != bytes.size())
         throw InOutError(InOutCode::ReadBeyondEnd);
 }
 
@@ -120,8 +100,7 @@ namespace {
 
 QString randomTemporaryName(const QString& path) {
     static thread_local std::mt19937_64 random(std::random_device{}());
-    const QFileInfo info(path);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+    return folderOf(path) + u'.' + fileNameOf(path) +
            QStringLiteral(".%1.part").arg(random() % 1000000000ULL, 9, 10, QChar('0'));
 }
 
@@ -272,7 +251,7 @@ struct AtomicFileWriter::Pending {
 
 AtomicFileWriter::AtomicFileWriter(const QString& path, WriteErrors style, OutputGroup* group)
     : pending_(std::make_unique<Pending>()), group_(group) {
-    ignoreFileSizeSignal();
+    std::signal(SIGXFSZ, SIG_IGN); // a write beyond RLIMIT_FSIZE fails as "Disk full"
     pending_->path = path;
     pending_->style = style;
     const QByteArray target = encodedPath(path);
@@ -288,7 +267,8 @@ AtomicFileWriter::AtomicFileWriter(const QString& path, WriteErrors style, Outpu
         mode = existing.st_mode & 07777;
     }
     int& descriptor = pending_->descriptor;
-    descriptor = ::open(encodedPath(QFileInfo(path).absolutePath()).constData(),
+    const QString folder = folderOf(path);
+    descriptor = ::open(encodedPath(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
                         O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         // No unnamed files here: a named temporary file stands in.

@@ -44,28 +44,23 @@ public:
     // Raises the run-time I/O error for the open failure ("File not found", "File
     // access denied" for anything but a regular file, ...).
     explicit InputFile(const QString& path);
-    ~InputFile();
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
 
     std::int64_t length() const { return length_; }
-    // Reads exactly bytes.size() bytes at the current position, or raises
-    // "Read beyond end of file" when the file ends first.
-    void read(std::span<std::uint8_t> bytes);
-    // Reads up to bytes.size() bytes; returns how many were read.
+    // Reads up to bytes.size() bytes at the current position; returns how many
+    // were read.
     std::size_t readSome(std::span<std::uint8_t> bytes);
-    // Reads exactly bytes.size() bytes at `offset`, whatever the position.
+    // Reads exactly bytes.size() bytes at `offset` (see readFileAt).
     void readAt(std::int64_t offset, std::span<std::uint8_t> bytes);
 
 private:
     QString path_;
-    int descriptor_ = -1;
+    FileDescriptor file_;
     std::int64_t length_ = 0;
 };
 
 // Reads exactly bytes.size() bytes at `offset` of the open file `descriptor`:
 // "Read beyond end of file" when the file ends first (it may have shrunk since
-// it was opened), the run-time I/O error of `path` for any other failure.
+// it was opened), the I/O error of `path` for any other failure.
 void readFileAt(int descriptor, std::int64_t offset, std::span<std::uint8_t> bytes,
                 const QString& path);
 

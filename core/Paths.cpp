@@ -14,18 +14,12 @@ const QString listFileName = QStringLiteral("~convertor.tmp");
 QString withSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
+
+// The folder of the running program, with a trailing "/".
+QString programFolder() { return withSlash(QCoreApplication::applicationDirPath()); }
 } // namespace
 
-QString programFolder() { return withSlash(QCoreApplication::applicationDirPath()); }
-
 QString helpPagePath() { return programFolder() + QStringLiteral("Help/help.html"); }
-
-QString listFilePathFor(const QString& programFolder, const QString& fallbackFolder) {
-    if (::access(QFile::encodeName(programFolder).constData(), W_OK) == 0)
-        return withSlash(programFolder) + listFileName;
-    QDir().mkpath(fallbackFolder);
-    return withSlash(fallbackFolder) + listFileName;
-}
 
 QString userListFolder() {
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -38,7 +32,9 @@ QString listFilePath() {
     const QString folder = programFolder();
     if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
         return folder + listFileName;
-    return listFilePathFor(folder, userListFolder());
+    const QString fallback = userListFolder();
+    QDir().mkpath(fallback);
+    return fallback + QLatin1Char('/') + listFileName;
 }
 
 } // namespace pelmaro

@@ -7,18 +7,12 @@
 
 namespace pelmaro {
 
-// The folder of the running program, with a trailing "/".
-QString programFolder();
-
 // The help page "Help/help.html" beside the program.
 QString helpPagePath();
 
 // The list file "~convertor.tmp": beside the program when its folder may be
 // written, else in "<runtime folder>/pelmaro/" (created on demand).
 QString listFilePath();
-
-// The same choice for a given program folder and fallback folder; for tests.
-QString listFilePathFor(const QString& programFolder, const QString& fallbackFolder);
 
 // "<runtime folder>/pelmaro" (the temporary folder when the system names no
 // runtime folder), without a trailing "/"; not created here. It holds the list

@@ -6,6 +6,7 @@
 // gives it, in bands of any order; nothing else may escape, and memory stays
 // within libFuzzer's limit.
 #include "BmpRowReader.h"
+#include "BmpWriter.h"
 #include "Errors.h"
 #include "FuzzSupport.h"
 #include "PictureFile.h"
@@ -26,7 +27,14 @@ void checkBmpRoundTrip(const QImage& picture) {
     FUZZ_CHECK(!picture.isNull() && picture.format() == QImage::Format_RGB32);
     if (qint64(picture.width()) * picture.height() > mostPixelsWrittenBack)
         return;
-    const QImage reread = QImage::fromData(pelmaro::bmpFileBytes(picture), "BMP");
+    QByteArray bytes;
+    pelmaro::bmp::writeBmp(picture.width(), picture.height(),
+                           pelmaro::pictureRows(picture, picture.width()),
+                           [&bytes](std::span<const std::uint8_t> piece) {
+                               bytes.append(reinterpret_cast<const char*>(piece.data()),
+                                            static_cast<qsizetype>(piece.size()));
+                           });
+    const QImage reread = QImage::fromData(bytes, "BMP");
     FUZZ_CHECK(reread.convertToFormat(QImage::Format_RGB32) == picture);
 }
 

@@ -1,5 +1,5 @@
-// RAW bytes and a size: readRawFile, then both plane decoders, checked against
-// the encoders (a decoded plane must encode back to the bytes it came from).
+// RAW bytes and a size through the RAW reader, checked against the writer: the
+// pictures read must be written back to the bytes they came from.
 //
 // Input: one flag byte, the width and the height as 32-bit little-endian
 // numbers, then the file. Flag bit 0 takes the size as it stands (hostile sizes:
@@ -8,11 +8,12 @@
 // chooses little-endian pixel words.
 #include "Errors.h"
 #include "FuzzSupport.h"
-#include "RawFile.h"
-#include "RawFormat.h"
+#include "RawFileReader.h"
+#include "RawWriter.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -51,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString path =
         fuzz_support::writeScratchFile(QStringLiteral("picture.raw"), file, fileLength);
 
-    pelmaro::raw::RawPlanes planes;
+    std::optional<pelmaro::raw::RawFileReader> reader;
     try {
-        planes = pelmaro::raw::readRawFile(path, width, height);
+        reader.emplace(path, width, height);
     } catch (const pelmaro::InOutError& error) {
         FUZZ_CHECK(error.code() == pelmaro::InOutCode::ReadBeyondEnd);
         return 0;
@@ -66,33 +67,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A size the reader took is one the file fills.
     const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
     FUZZ_CHECK(2 * pixels <= fileLength);
-    FUZZ_CHECK(planes.pixels.size() == 2 * pixels);
-    FUZZ_CHECK(std::equal(planes.pixels.begin(), planes.pixels.end(), file));
-    FUZZ_CHECK(planes.maskLength == std::int64_t(fileLength) - std::int64_t(2 * pixels));
-    FUZZ_CHECK(
-        planes.mask.size() ==
-        std::min<std::uint64_t>(std::max<std::int64_t>(planes.maskLength, 0), (pixels + 7) / 8));
-    FUZZ_CHECK(std::equal(planes.mask.begin(), planes.mask.end(), file + 2 * pixels));
+    std::vector<std::uint8_t> plane(2 * pixels);
+    const auto rows = reader->readRows(0, height, plane);
+    FUZZ_CHECK(std::equal(rows.begin(), rows.end(), file) && rows.size() == plane.size());
+    FUZZ_CHECK(reader->hasMask() == (fileLength > 2 * pixels));
+    const std::vector<std::uint8_t> maskRead = reader->readMask();
+    FUZZ_CHECK(maskRead.size() ==
+               std::min<std::uint64_t>(fileLength - 2 * pixels, (pixels + 7) / 8));
+    FUZZ_CHECK(std::equal(maskRead.begin(), maskRead.end(), file + 2 * pixels));
 
     QImage picture;
-    pelmaro::raw::decodePixelPlane(planes.pixels, width, height, picture, order);
+    reader->readPicture(picture, order);
     FUZZ_CHECK(picture.width() == width && picture.height() == height);
-    FUZZ_CHECK(pelmaro::raw::encodePixelPlane(picture, width, height, order) == planes.pixels);
     // Every pixel is exactly the colour of its word.
     const QRgb* first = reinterpret_cast<const QRgb*>(picture.constScanLine(0));
-    const std::uint16_t firstWord = order == pelmaro::raw::ByteOrder::BigEndian
-                                        ? std::uint16_t(file[0] << 8 | file[1])
-                                        : std::uint16_t(file[1] << 8 | file[0]);
-    const std::uint32_t colour = Rgb565ToColor(firstWord);
-    FUZZ_CHECK(qRed(*first) == int(colour & 0xFF) && qGreen(*first) == int(colour >> 8 & 0xFF) &&
-               qBlue(*first) == int(colour >> 16 & 0xFF));
+    const unsigned word = order == pelmaro::raw::ByteOrder::BigEndian ? file[0] << 8 | file[1]
+                                                                      : file[1] << 8 | file[0];
+    FUZZ_CHECK(qRed(*first) == int(word >> 11 << 3) &&
+               qGreen(*first) == int((word >> 5 & 0x3F) << 2) &&
+               qBlue(*first) == int((word & 0x1F) << 3));
 
-    if (planes.hasMask()) {
-        QImage mask;
-        pelmaro::raw::decodeMaskPlane(planes.mask, width, height, mask);
+    // Written again, the pictures give the bytes they came from.
+    QImage mask;
+    if (reader->hasMask()) {
+        reader->readMaskPicture(mask);
         FUZZ_CHECK(mask.width() == width && mask.height() == height);
-        FUZZ_CHECK(pelmaro::raw::encodeMaskPlane(mask, width, height) ==
-                   expectedMaskPlane(planes.mask, pixels));
     }
+    std::vector<std::uint8_t> expected(file, file + 2 * pixels);
+    if (reader->hasMask()) {
+        const std::vector<std::uint8_t> maskPlane = expectedMaskPlane(maskRead, pixels);
+        expected.insert(expected.end(), maskPlane.begin(), maskPlane.end());
+    }
+    std::vector<std::uint8_t> written;
+    const pelmaro::RowSource maskRows = pelmaro::pictureRows(mask, width);
+    pelmaro::raw::writeRaw(width, height, pelmaro::pictureRows(picture, width),
+                           reader->hasMask() ? &maskRows : nullptr,
+                           {.order = order, .maskPlane = reader->hasMask()},
+                           [&written](std::span<const std::uint8_t> bytes) {
+                               written.insert(written.end(), bytes.begin(), bytes.end());
+                           });
+    FUZZ_CHECK(written == expected);
     return 0;
 }

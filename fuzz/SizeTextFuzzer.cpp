@@ -5,6 +5,7 @@
 // The input is taken as UTF-8 text and, separately, as UTF-16 code units, so
 // that unpaired surrogates and other odd characters reach the readers too.
 #include "Errors.h"
+#include "FileNames.h"
 #include "FuzzSupport.h"
 #include "SizeProbe.h"
 #include "SizeText.h"
@@ -43,7 +44,7 @@ void checkSizeTexts(const QString& text) {
 }
 
 void checkNameHandling(const QString& path) {
-    const QString name = pelmaro::nameWithoutFolder(path);
+    const QString name = pelmaro::fileNameOf(path);
     FUZZ_CHECK(!name.contains(u'/') && path.endsWith(name));
     const QString extension = pelmaro::extensionOf(name);
     FUZZ_CHECK(extension.isEmpty() || (extension.startsWith(u'.') && extension.count(u'.') == 1 &&
@@ -57,6 +58,7 @@ void checkNameHandling(const QString& path) {
 
     // Only a bitmap is opened; the full path given is one that does not exist.
     const bool bitmap = pelmaro::upperCaseAsciiLetters(extension) == QStringLiteral(".BMP");
+    FUZZ_CHECK(pelmaro::hasExtension(path, u".bmp") == bitmap);
     const QString missing = fuzz_support::scratchFolder() + QStringLiteral("/missing");
     for (const bool fromName : {false, true}) {
         try {

@@ -2,9 +2,10 @@
 
 #include "Errors.h"
 #include "Files.h"
+#include "PictureFile.h"
+#include "RowCodec.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -34,13 +35,6 @@ unsigned shiftOf(std::uint32_t mask) {
     return shift;
 }
 
-// Whether an RGB32 picture of this size is beyond the image readers'
-// allocation limit, which the QImage path would apply.
-bool beyondAllocationLimit(std::uint64_t width, std::uint64_t height) {
-    const int limitMiB = QImageReader::allocationLimit();
-    return limitMiB > 0 && width * height * 4 > std::uint64_t(limitMiB) * 1024 * 1024;
-}
-
 std::uint32_t littleEndian32(const std::uint8_t* at) {
     return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
            std::uint32_t(at[3]) << 24;
@@ -68,8 +62,6 @@ BmpRowReader::BmpRowReader(const QString& path)
         throw Error(QStringLiteral("Bitmap image is not valid"));
     decide(*header, fileLength);
 }
-
-BmpRowReader::~BmpRowReader() = default;
 
 void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
     const std::uint32_t bits = header.bitsPerPixel;
@@ -217,13 +209,7 @@ QImage BmpRowReader::picture() {
     QImage image(width_, height_, QImage::Format_RGB32);
     if (image.isNull())
         throw Error(QStringLiteral("Bitmap image is not valid"));
-    // Bands of about a mebibyte of stored rows.
-    const int bandRows =
-        static_cast<int>(std::clamp<std::uint64_t>((1u << 20) / rowLength_, 1, height_));
-    for (int first = 0; first < height_; first += bandRows) {
-        const int count = std::min(bandRows, height_ - first);
-        readRows(first, count, reinterpret_cast<QRgb*>(image.scanLine(first)));
-    }
+    paintPicture(image, [this](int first, int count, QRgb* rows) { readRows(first, count, rows); });
     return image;
 }
 

@@ -30,7 +30,6 @@ public:
     // shorter than its rows, before anything of the picture's size is
     // allocated.
     explicit BmpRowReader(const QString& path);
-    ~BmpRowReader();
     BmpRowReader(const BmpRowReader&) = delete;
     BmpRowReader& operator=(const BmpRowReader&) = delete;
 

@@ -13,7 +13,6 @@ namespace pelmaro::bmp {
 namespace {
 
 constexpr std::size_t headerLength = 14 + 40;
-constexpr std::size_t bandBytes = std::size_t{1} << 20;
 
 std::uint64_t rowLength(int width) {
     return (3 * static_cast<std::uint64_t>(width) + 3) / 4 * 4;
@@ -56,8 +55,7 @@ std::uint64_t fileLength(int width, int height) {
 void writeBmp(int width, int height, const RowSource& rows, const ByteSink& sink) {
     fileLength(width, height); // checks the size
     const std::size_t row = static_cast<std::size_t>(rowLength(width));
-    const int bandRows = static_cast<int>(std::min<std::size_t>(
-        std::max<std::size_t>(1, bandBytes / row), static_cast<std::size_t>(height)));
+    const int bandRows = bandRowsOf(width, height);
     // Kept from one file to the next on each thread: memory touched for the
     // first time costs more than converting the pixels put into it.
     thread_local std::vector<QRgb> pixels;

@@ -26,9 +26,6 @@ namespace pelmaro::bmp {
 // standard screen.
 inline constexpr int dotsPerMeter = 3780;
 
-// Receives the file in pieces of at most about a mebibyte, in order.
-using ByteSink = pelmaro::ByteSink;
-
 // The length of the 24-bit BMP file of a width x height picture. Raises
 // "Invalid image size ..." for a size the RAW format refuses and "Picture too
 // large for a BMP file: <w> x <h>" when the length does not fit the format's

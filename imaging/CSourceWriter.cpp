@@ -1,5 +1,6 @@
 #include "CSourceWriter.h"
 
+#include "FileNames.h"
 #include "Files.h"
 #include "RawFormat.h"
 
@@ -14,10 +15,6 @@ namespace {
 constexpr std::size_t bytesPerLine = 16;
 constexpr std::size_t flushLength = std::size_t{1} << 20;
 
-QString nameOf(const QString& path) {
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
 } // namespace
 
 bool isCIdentifier(const QString& text) {
@@ -27,10 +24,7 @@ bool isCIdentifier(const QString& text) {
 }
 
 QString cIdentifierOf(const QString& path) {
-    QString name = nameOf(path);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot >= 0)
-        name.truncate(dot);
+    QString name = withoutExtension(fileNameOf(path));
     for (QChar& c : name) {
         const char16_t u = c.unicode();
         const bool kept = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||

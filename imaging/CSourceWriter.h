@@ -52,7 +52,7 @@ bool isSectionName(const QString& text);
 
 class CSourceWriter {
 public:
-    // Creates the file through a temporary one (AtomicFileWriter, the run-time
+    // Creates the file through a temporary one (AtomicFileWriter, the
     // I/O errors); nothing is in place before commit().
     CSourceWriter(const QString& path, const CSourceLayout& layout);
     ~CSourceWriter();

@@ -14,8 +14,11 @@ constexpr int channelShift[3] = {16, 8, 0};
 constexpr int quantizerOf[3] = {0, 1, 0};
 constexpr QRgb lowBits = 0x00070307u;
 
-// Each pixel waits for the error of the one before it, so the way from that
-// error to the next is one addition and one table lookup. The sum
+// The diffusion cannot run as vector code: each pixel's colour waits for the
+// error of the pixel before it, and each row for the whole row above, as rows
+// alternate in direction. So the way from one error to the next is kept to one
+// addition and one lookup in a table of every sum a pixel can reach, three
+// channels at a time. The sum
 //   s = 16 value + below + 7 E' + 8
 // (value: the channel; below: the terms from the row above, in sixteenths; E':
 // the error of the pixel before) gives wanted = clamp(s >> 4, 0, brightest),

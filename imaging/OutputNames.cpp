@@ -1,15 +1,16 @@
 #include "OutputNames.h"
 
+#include "FileNames.h"
+
 namespace pelmaro {
 
 namespace {
 
-QString folderOf(const QString& path) {
-    return path.left(path.lastIndexOf(u'/') + 1);
-}
-
-QString nameOf(const QString& path) {
-    return path.mid(path.lastIndexOf(u'/') + 1);
+// The folder an output of `source` goes to, with its trailing "/".
+QString outputFolderOf(const QString& source, const QString& outputFolder) {
+    if (outputFolder.isEmpty())
+        return folderOf(source);
+    return outputFolder.endsWith(u'/') ? outputFolder : outputFolder + u'/';
 }
 
 // The name less its last `count` characters; nothing when it is not longer.
@@ -20,33 +21,21 @@ QString shortened(const QString& name, qsizetype count) {
 } // namespace
 
 QString outputPathOf(const QString& source, const QString& extension, const QString& outputFolder) {
-    QString folder = folderOf(source);
-    if (!outputFolder.isEmpty())
-        folder = outputFolder.endsWith(u'/') ? outputFolder : outputFolder + u'/';
-    return folder + shortened(nameOf(source), 3) + extension;
+    return outputFolderOf(source, outputFolder) + shortened(fileNameOf(source), 3) + extension;
 }
 
 QString headerOutputPathOf(const QString& source, const QString& outputFolder) {
-    QString folder = folderOf(source);
-    if (!outputFolder.isEmpty())
-        folder = outputFolder.endsWith(u'/') ? outputFolder : outputFolder + u'/';
-    QString name = nameOf(source);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot >= 0)
-        name.truncate(dot);
-    return folder + name + QStringLiteral(".h");
+    return outputFolderOf(source, outputFolder) + withoutExtension(fileNameOf(source)) +
+           QStringLiteral(".h");
 }
 
 QString maskOutputPathOf(const QString& picturePath) {
-    const QString name = nameOf(picturePath);
+    const QString name = fileNameOf(picturePath);
     return folderOf(picturePath) + shortened(name, 4) + QStringLiteral("_mask.") + name.right(3);
 }
 
 QString maskInputNameOf(const QString& picturePath) {
-    const QString name = nameOf(picturePath);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = dot < 0 ? QString() : name.mid(dot);
-    return picturePath.chopped(extension.size()) + QStringLiteral("_mask") + extension;
+    return withoutExtension(picturePath) + QStringLiteral("_mask") + extensionOf(picturePath);
 }
 
 QString bitmapMaskNameOf(const QString& bitmapPath) {

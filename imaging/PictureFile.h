@@ -3,7 +3,6 @@
 // converter load and save pictures through these same functions.
 #pragma once
 
-#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -24,12 +23,14 @@ QImage loadBmpPicture(const QString& path);
 // "Picture is not valid: <reason>" for anything else that cannot be read.
 QImage loadPicture(const QString& path);
 
-// The bytes of a 24-bit BMP file of the picture, written by the one BMP
-// writer (BmpWriter.h); "Stream write error" for a null picture.
-QByteArray bmpFileBytes(const QImage& picture);
+// Writes the picture as a PNG file of 96 dots per inch, whole or not at all:
+// "Stream write error" when the encoder fails, and the errors of the picture
+// streams ("Cannot create file "<path>". <reason>", ...) when the file does.
+void writePngFile(const QString& path, const QImage& picture);
 
-// The bytes of a PNG file of the picture; "Stream write error" when the writer
-// fails.
-QByteArray pngFileBytes(const QImage& picture);
+// Whether a width x height picture would need more than the image readers'
+// allocation limit as 32-bit pixels: the reason they refuse it, which they do
+// not tell.
+bool beyondAllocationLimit(qint64 width, qint64 height);
 
 } // namespace pelmaro

@@ -4,8 +4,22 @@
 #include "RawFormat.h"
 
 #include <algorithm>
+#include <new>
 
 namespace pelmaro::raw {
+
+namespace {
+
+// A width x height RGB32 picture to paint into; `picture` is kept when it is one.
+void preparePicture(QImage& picture, int width, int height) {
+    if (picture.isNull() || picture.width() != width || picture.height() != height ||
+        picture.format() != QImage::Format_RGB32)
+        picture = QImage(width, height, QImage::Format_RGB32);
+    if (picture.isNull())
+        throw std::bad_alloc();
+}
+
+} // namespace
 
 RawFileReader::RawFileReader(const QString& path, int width, int height)
     : width_(width), height_(height), pixelBytes_(pixelPlaneLength(width, height)), file_(path) {
@@ -42,6 +56,26 @@ std::vector<std::uint8_t> RawFileReader::readMask() {
     std::vector<std::uint8_t> mask(wanted);
     file_.readAt(static_cast<std::int64_t>(pixelBytes_), mask);
     return mask;
+}
+
+RowSource RawFileReader::maskRows() {
+    return [mask = readMask(), width = width_](int first, int count, QRgb* rows) {
+        for (int k = 0; k < count; ++k)
+            decodeMaskRow(mask, static_cast<std::uint64_t>(first + k) * width,
+                          rows + static_cast<std::size_t>(k) * width, width);
+    };
+}
+
+void RawFileReader::readPicture(QImage& picture, ByteOrder order, PixelLayout layout) {
+    preparePicture(picture, width_, height_);
+    paintPicture(picture, [&](int first, int count, QRgb* rows) {
+        readPixelRows(first, count, rows, order, layout);
+    });
+}
+
+void RawFileReader::readMaskPicture(QImage& picture) {
+    preparePicture(picture, width_, height_);
+    paintPicture(picture, maskRows());
 }
 
 } // namespace pelmaro::raw

@@ -1,14 +1,17 @@
-// A RAW file read a band of rows at a time, for conversions that stream its
-// pixel plane instead of holding it: the same checks, the same errors and the
-// same bytes as readRawFile (RawFile.h). Memory stays at the size of a band,
-// and no buffer as large as the plane is ever touched for the first time,
-// which costs more than the reading itself on large pictures.
+// RAW files (RawFormat.h) read by rows, by their mask plane, or whole. The
+// window's preview and the command line read through this one reader.
+//
+// The size is checked before the file is opened, and the file's length against
+// the pixel plane before anything of the picture's size is allocated, so a
+// wrong size typed for a small file costs no memory. The pixel plane is read at
+// offsets, a band of rows at a time, and is never held whole.
 #pragma once
 
 #include "RowCodec.h"
 
 #include "Files.h"
 
+#include <QImage>
 #include <QString>
 #include <cstdint>
 #include <span>
@@ -18,16 +21,12 @@ namespace pelmaro::raw {
 
 class RawFileReader {
 public:
-    // Raises "Invalid image size ..." before the file is opened, the run-time
-    // I/O errors of opening, and "Read beyond end of file" when the file is
+    // Raises "Invalid image size ..." before the file is opened, the I/O
+    // errors of opening, and "Read beyond end of file" when the file is
     // shorter than its pixel plane.
     RawFileReader(const QString& path, int width, int height);
 
-    RawFileReader(const RawFileReader&) = delete;
-    RawFileReader& operator=(const RawFileReader&) = delete;
-
-    // M = L - 2N; <= 0 means no mask plane.
-    std::int64_t maskLength() const { return maskLength_; }
+    // Whether the file is longer than its pixel plane: M = L - 2N > 0.
     bool hasMask() const { return maskLength_ > 0; }
 
     // The pixel-plane bytes of rows [firstRow, firstRow + rowCount), into
@@ -43,6 +42,17 @@ public:
     // The mask bytes: at most ceil(N / 8), fewer when the file ends first;
     // none without a mask plane.
     std::vector<std::uint8_t> readMask();
+
+    // The mask plane's rows as black and white pixels; the plane is read here,
+    // once. Pixels a short plane does not reach are white.
+    RowSource maskRows();
+
+    // The whole picture, or the whole mask plane as a picture, painted into
+    // `picture`: it becomes a width x height Format_RGB32 picture first unless
+    // it is one already.
+    void readPicture(QImage& picture, ByteOrder order = ByteOrder::BigEndian,
+                     PixelLayout layout = PixelLayout::Rgb565);
+    void readMaskPicture(QImage& picture);
 
 private:
     int width_;

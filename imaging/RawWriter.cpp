@@ -10,17 +10,6 @@
 
 namespace pelmaro::raw {
 
-namespace {
-
-// Rows of about a quarter of a mebibyte of pixels a band.
-int bandRowsOf(int width, int height) {
-    constexpr std::size_t bandPixels = std::size_t{1} << 16;
-    return static_cast<int>(std::clamp<std::size_t>(bandPixels / static_cast<std::size_t>(width), 1,
-                                                    static_cast<std::size_t>(height)));
-}
-
-} // namespace
-
 void writeRaw(int width, int height, const RowSource& pixels, const RowSource* mask,
               const RawEncoding& encoding, const ByteSink& sink) {
     const std::size_t maskBytes = maskPlaneLength(width, height); // checks the size
@@ -79,11 +68,6 @@ void writeRawFile(const QString& path, int width, int height, const RowSource& p
     if (!file)
         file.emplace(path, WriteErrors::InOut);
     file->commit();
-}
-
-void writeRawFile(const QString& path, int width, int height, const RowSource& pixels,
-                  const RowSource* mask, ByteOrder order) {
-    writeRawFile(path, width, height, pixels, mask, RawEncoding{.order = order});
 }
 
 } // namespace pelmaro::raw

@@ -25,11 +25,8 @@ struct RawEncoding {
 void writeRaw(int width, int height, const RowSource& pixels, const RowSource* mask,
               const RawEncoding& encoding, const ByteSink& sink);
 
-// The same bytes written to `path`, whole or not at all, with the run-time
-// I/O errors.
+// The same bytes written to `path`, whole or not at all, with the I/O errors.
 void writeRawFile(const QString& path, int width, int height, const RowSource& pixels,
-                  const RowSource* mask, const RawEncoding& encoding);
-void writeRawFile(const QString& path, int width, int height, const RowSource& pixels,
-                  const RowSource* mask, ByteOrder order = ByteOrder::BigEndian);
+                  const RowSource* mask, const RawEncoding& encoding = {});
 
 } // namespace pelmaro::raw

@@ -38,10 +38,9 @@ bool maskBit(std::span<const std::uint8_t> mask, std::uint64_t index) {
 
 } // namespace
 
-// raw_codec_bench shows the baseline x86-64 build of these loops at 2.6 to 3.3
-// times the time of a plain copy of the picture, against a goal of 2: on
-// x86-64 Linux each entry point below is also built for AVX2, which halves the
-// instructions per pixel, and the loader picks the build the processor runs.
+// On x86-64 Linux each entry point below is built twice, for the baseline
+// instruction set and for AVX2, and the loader picks the build the processor
+// runs; both builds give the same results.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) // gcc and clang
 #define PELMARO_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
@@ -181,6 +180,22 @@ QImage asRgb32(const QImage& picture) {
 }
 
 } // namespace
+
+int bandRowsOf(int width, int height) {
+    constexpr std::size_t bandPixels = std::size_t{1} << 16;
+    return static_cast<int>(std::clamp<std::size_t>(bandPixels / static_cast<std::size_t>(width), 1,
+                                                    static_cast<std::size_t>(height)));
+}
+
+void paintPicture(QImage& picture, const RowSource& rows) {
+    const int width = picture.width();
+    const int height = picture.height();
+    const bool together = picture.bytesPerLine() == qsizetype(sizeof(QRgb)) * width;
+    const int band = together ? bandRowsOf(width, height) : 1;
+    for (int first = 0; first < height; first += band)
+        rows(first, std::min(band, height - first),
+             reinterpret_cast<QRgb*>(picture.scanLine(first)));
+}
 
 RowSource pictureRows(const QImage& picture, int width) {
     return [source = asRgb32(picture), width](int first, int count, QRgb* rows) {

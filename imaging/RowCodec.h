@@ -49,6 +49,11 @@ void encodeMaskRow(const QRgb* row, std::uint64_t firstBit, std::uint8_t* mask, 
 
 namespace pelmaro {
 
+// How many rows of a width x height picture every reader and writer handles at
+// a time: about 64Ki pixels (a quarter of a mebibyte as 32-bit pixels), at
+// least one row and at most all of them.
+int bandRowsOf(int width, int height);
+
 // Receives a file in pieces, in order.
 using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
 
@@ -56,6 +61,10 @@ using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
 // down, each `width` pixels long and right after the one before; `width` is
 // the width of the picture being written.
 using RowSource = std::function<void(int first, int count, QRgb* rows)>;
+
+// Paints every row of `picture`, a Format_RGB32 picture, from `rows`: a band
+// at a time where its rows lie one after another, else row by row.
+void paintPicture(QImage& picture, const RowSource& rows);
 
 // The rows of `picture` (any format) as rows `width` pixels long: positions the
 // picture does not cover read as 0xFFFFFFFF. The picture is shared, not copied,

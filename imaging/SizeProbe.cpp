@@ -2,6 +2,7 @@
 
 #include "BmpFormat.h"
 #include "Errors.h"
+#include "FileNames.h"
 #include "Files.h"
 
 #include <array>
@@ -39,30 +40,13 @@ QString sizeTextFromName(const QString& name) {
 
 ProbeResult probeImageSize(const QString& nameWithoutFolder, const QString& fullPath,
                            bool sizeFromFileName) {
-    if (upperCaseAsciiLetters(extensionOf(nameWithoutFolder)) == u".BMP") {
+    if (hasExtension(nameWithoutFolder, u".BMP")) {
         const ImageSize size = readBitmapSize(fullPath);
         return {sizeTextOf(size.width, size.height), size};
     }
     if (!sizeFromFileName)
         return {QStringLiteral("Unknown"), std::nullopt};
     return {sizeTextFromName(nameWithoutFolder), std::nullopt};
-}
-
-QString nameWithoutFolder(const QString& path) {
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QString extensionOf(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot);
-}
-
-QString upperCaseAsciiLetters(QString text) {
-    for (QChar& c : text) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    }
-    return text;
 }
 
 } // namespace pelmaro

@@ -26,19 +26,9 @@ struct ProbeResult {
 //    "<width>x<height>" from the bitmap header at offsets 18 and 22, read
 //    without any check of the rest of the header, except that the 12-byte
 //    header of OS/2 1.x bitmaps gives its 16-bit sides at 18 and 20.
-// Only bitmaps are opened. Raises the run-time I/O error when the bitmap cannot
+// Only bitmaps are opened. Raises the I/O error when the bitmap cannot
 // be opened, and an error naming the file when it is shorter than 26 bytes.
 ProbeResult probeImageSize(const QString& nameWithoutFolder, const QString& fullPath,
                            bool sizeFromFileName);
-
-// The text after the last "/" ("\" and ":" are ordinary name characters).
-QString nameWithoutFolder(const QString& path);
-
-// From the last "." to the end, the "." included; "" when the name has none.
-QString extensionOf(const QString& name);
-
-// `text` with a-z made upper case; every other character, non-ASCII letters
-// included, stays as it is.
-QString upperCaseAsciiLetters(QString text);
 
 } // namespace pelmaro

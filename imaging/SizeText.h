@@ -1,7 +1,7 @@
 // Size texts: the "<width>x<height>" column of the file list, and the whole
 // numbers in it.
 //
-// Numbers are read the way the run-time library converts text to an integer:
+// Numbers are read like this:
 // blanks in front are skipped, a "+" or "-" may follow, then decimal digits or
 // hexadecimal digits behind "$", "x", "X", "0x" or "0X". Nothing may follow the
 // digits.

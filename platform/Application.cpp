@@ -2,9 +2,9 @@
 
 #include "Dialogs.h"
 #include "Errors.h"
+#include "FileNames.h"
 #include "HandlerGuard.h"
 
-#include <QFileInfo>
 #include <exception>
 
 namespace pelmaro {
@@ -30,7 +30,7 @@ void Application::showError(const QString& message) {
 }
 
 QString programTitle(const QString& programPath) {
-    QString title = QFileInfo(programPath).fileName();
+    QString title = fileNameOf(programPath);
     const qsizetype dot = title.indexOf(QLatin1Char('.'));
     if (dot >= 0)
         title.truncate(dot);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Dialogs.h"
-#include "RawFormat.h"
+#include "RawBytes.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 
@@ -155,18 +155,9 @@ protected:
     // Writes a RAW file of `picture` (and of `mask` when it is not null) in the
     // temporary folder; returns its full path.
     QString rawFile(const QString& name, const QImage& picture, const QImage& mask = {}) {
-        const std::vector<std::uint8_t> pixels =
-            pelmaro::raw::encodePixelPlane(picture, picture.width(), picture.height());
-        QByteArray bytes(reinterpret_cast<const char*>(pixels.data()),
-                         static_cast<qsizetype>(pixels.size()));
-        if (!mask.isNull()) {
-            const std::vector<std::uint8_t> plane =
-                pelmaro::raw::encodeMaskPlane(mask, mask.width(), mask.height());
-            bytes.append(reinterpret_cast<const char*>(plane.data()),
-                         static_cast<qsizetype>(plane.size()));
-        }
         const QString path = pathOf(name);
-        testing_support::writeBytes(path, bytes);
+        testing_support::writeBytes(path, testing_support::rawFileBytes(
+                                              picture, &mask, {.maskPlane = !mask.isNull()}));
         return path;
     }
     QString bmpFile(const QString& name, const QImage& picture) {

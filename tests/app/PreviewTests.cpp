@@ -26,11 +26,12 @@ std::vector<std::uint32_t> coloursOf(pelmaro::PictureControl* view) {
 
 class PreviewTest : public FormTest {
 protected:
-    // The view colours a RAW file's pixel plane decodes to.
+    // The view colours a RAW file's pixel plane decodes to: each channel less
+    // the low bits its word has no room for.
     static std::vector<std::uint32_t> decodedColoursOf(const QImage& picture) {
         std::vector<std::uint32_t> colours;
         for (const std::uint32_t colour : coloursOf(picture))
-            colours.push_back(Rgb565ToColor(ColorToRgb565(colour)));
+            colours.push_back(colour & 0xF8FCF8u);
         return colours;
     }
     void select(int row) {

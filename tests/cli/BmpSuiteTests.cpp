@@ -3,14 +3,13 @@
 // or fails with one clear line, never with a crash or a hang.
 #include "CliHarness.h"
 #include "PictureFile.h"
-#include "RawFormat.h"
+#include "RawBytes.h"
 
 #include <QDir>
 
 using cli_testing::CliFolder;
 using cli_testing::CliRun;
 using cli_testing::runConvert;
-namespace raw = pelmaro::raw;
 
 namespace {
 
@@ -35,12 +34,8 @@ TEST(BmpSuite, EveryGoodBitmapConvertsToTheWindowsRawFile) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     for (const QString& bitmap : bitmaps) {
         const QImage picture = pelmaro::loadBmpPicture(bitmap);
-        const int width = picture.width();
-        const int height = picture.height();
-        const QByteArray expected =
-            cli_testing::bytesOf(raw::encodePixelPlane(picture, width, height)) +
-            cli_testing::bytesOf(raw::unmaskedMaskPlane(width, height));
-        EXPECT_EQ(output.read(rawNameOf(bitmap)), expected) << bitmap.toStdString();
+        EXPECT_EQ(output.read(rawNameOf(bitmap)), testing_support::rawFileBytes(picture))
+            << bitmap.toStdString();
     }
 }
 

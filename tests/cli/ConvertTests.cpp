@@ -4,10 +4,11 @@
 #include "CliHarness.h"
 #include "PelmaroVersion.h"
 #include "PictureFile.h"
-#include "RawFormat.h"
+#include "RawBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -47,7 +48,11 @@ void writePicture(const CliFolder& folder, const QString& name,
 QByteArray expectedBmp(QImage picture) {
     picture.setDotsPerMeterX(pelmaro::bmp::dotsPerMeter);
     picture.setDotsPerMeterY(pelmaro::bmp::dotsPerMeter);
-    return pelmaro::bmpFileBytes(picture);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(picture.save(&buffer, "BMP"));
+    return bytes;
 }
 
 TEST(ConvertGolden, RawWithMaskBecomesKnownBmpFiles) {
@@ -147,10 +152,10 @@ TEST(ConvertOptions, SizeOptionSizesEveryRawInputAndOverridesTheName) {
     folder.write("plain.raw", plane);
     folder.write("named(3x4).raw", plane);
     ASSERT_TRUE(succeeded(folder.run({"--size", "4x3", "plain.raw", "-s4X3", "named(3x4).raw"})));
-    QImage expected;
-    raw::decodePixelPlane(std::span(reinterpret_cast<const std::uint8_t*>(plane.constData()),
-                                    static_cast<std::size_t>(plane.size())),
-                          4, 3, expected);
+    const QImage expected = testing_support::pixelPictureOf(
+        std::span(reinterpret_cast<const std::uint8_t*>(plane.constData()),
+                  static_cast<std::size_t>(plane.size())),
+        4, 3);
     EXPECT_EQ(folder.read("plain.BMP"), expectedBmp(expected));
     EXPECT_EQ(folder.read("named(3x4).BMP"), expectedBmp(expected));
     // Exactly 2N bytes: no mask plane, no mask picture.
@@ -173,10 +178,8 @@ TEST(ConvertOptions, PngFormatWritesTheDecodedPictures) {
     ASSERT_TRUE(succeeded(folder.run({"--format", "png", "p(5x4).raw"})));
     const auto plane = std::span(reinterpret_cast<const std::uint8_t*>(file.constData()),
                                  static_cast<std::size_t>(file.size()));
-    QImage picture;
-    QImage mask;
-    raw::decodePixelPlane(plane, 5, 4, picture);
-    raw::decodeMaskPlane(plane.subspan(40), 5, 4, mask);
+    const QImage picture = testing_support::pixelPictureOf(plane, 5, 4);
+    const QImage mask = testing_support::maskPictureOf(plane.subspan(40), 5, 4);
     const QImage writtenPicture(folder.path("p(5x4).PNG"), "PNG");
     const QImage writtenMask(folder.path("p(5x4)_mask.PNG"), "PNG");
     EXPECT_EQ(writtenPicture.convertToFormat(QImage::Format_RGB32), picture);

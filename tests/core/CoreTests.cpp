@@ -2,6 +2,7 @@
 // whole or not at all.
 #include "ChildProcess.h"
 #include "Errors.h"
+#include "FileNames.h"
 #include "Files.h"
 #include "TestSupport.h"
 
@@ -40,8 +41,9 @@ TEST(InOutErrors, MapSystemCodesToTheRunTimeTexts) {
         EXPECT_EQ(errorMessageOf([&, code = code, path = path] { throwInOutError(code, path); }),
                   text)
             << code;
-    EXPECT_EQ(inOutErrorText(100), "Read beyond end of file");
-    EXPECT_EQ(inOutErrorText(106), "Invalid numeric input");
+    EXPECT_EQ(InOutError(InOutCode::ReadBeyondEnd).message(), "Read beyond end of file");
+    EXPECT_EQ(InOutError(InOutCode::DiskFull).message(), "Disk full");
+    EXPECT_EQ(InOutError(77).message(), "I/O error 77");
 }
 
 TEST(InputFile, ReadsExactlyOrFailsBeyondTheEnd) {
@@ -51,10 +53,69 @@ TEST(InputFile, ReadsExactlyOrFailsBeyondTheEnd) {
     InputFile file(path);
     EXPECT_EQ(file.length(), 5);
     std::array<std::uint8_t, 3> three{};
-    file.read(three);
-    EXPECT_EQ(errorMessageOf([&] { file.read(three); }), "Read beyond end of file");
+    file.readAt(2, three);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(three.data()), 3), "345");
+    EXPECT_EQ(errorMessageOf([&] { file.readAt(3, three); }), "Read beyond end of file");
+    std::array<std::uint8_t, 8> eight{};
+    EXPECT_EQ(file.readSome(eight), 5u);
     EXPECT_EQ(errorMessageOf([&] { InputFile missing(folder.filePath("none")); }),
               "File not found");
+    EXPECT_EQ(errorMessageOf([&] { InputFile directory(folder.path()); }), "File access denied");
+}
+
+// Paths are cut by text alone: "\\" and ":" are ordinary name characters, and
+// only the file name holds an extension.
+TEST(FileNames, CutAtTheLastSlashAndTheLastDotOfTheName) {
+    const struct {
+        const char16_t* path;
+        const char16_t* folder;
+        const char16_t* name;
+        const char16_t* extension;
+    } cases[] = {
+        {u"/home/me/logo(8x8).raw", u"/home/me/", u"logo(8x8).raw", u".raw"},
+        {u"logo.raw", u"", u"logo.raw", u".raw"},
+        {u"/logo.raw", u"/", u"logo.raw", u".raw"},
+        {u"/home/me/", u"/home/me/", u"", u""},
+        {u"", u"", u"", u""},
+        {u"a\\b\\logo.raw", u"", u"a\\b\\logo.raw", u".raw"},
+        {u"/x/C:\\pics\\logo", u"/x/", u"C:\\pics\\logo", u""},
+        {u"d.x/pic", u"d.x/", u"pic", u""},
+        {u"a.b.bmp", u"", u"a.b.bmp", u".bmp"},
+        {u"logo.", u"", u"logo.", u"."},
+        {u".bmp", u"", u".bmp", u".bmp"},
+        {u"logo(1.5x2)", u"", u"logo(1.5x2)", u".5x2)"},
+    };
+    for (const auto& c : cases) {
+        const QString path = QString::fromUtf16(c.path);
+        EXPECT_EQ(folderOf(path), QString::fromUtf16(c.folder)) << path.toStdString();
+        EXPECT_EQ(fileNameOf(path), QString::fromUtf16(c.name)) << path.toStdString();
+        EXPECT_EQ(extensionOf(path), QString::fromUtf16(c.extension)) << path.toStdString();
+        EXPECT_EQ(withoutExtension(path) + extensionOf(path), path) << path.toStdString();
+    }
+}
+
+TEST(FileNames, ExtensionsCompareIgnoringTheCaseOfAsciiLettersOnly) {
+    EXPECT_TRUE(hasExtension("pics/LOGO.Raw", u".RAW"));
+    EXPECT_TRUE(hasExtension("logo.bmp", u".BMP"));
+    EXPECT_FALSE(hasExtension("logo.bmp.raw", u".bmp"));
+    EXPECT_FALSE(hasExtension("bmp", u".bmp"));
+    EXPECT_FALSE(hasExtension("d.bmp/logo", u".bmp"));
+    // fullwidth letters and the dotless i have capitals, but not in ASCII
+    EXPECT_FALSE(hasExtension(QString::fromUtf16(u"a.\uFF42\uFF4D\uFF50"), u".BMP"));
+    EXPECT_FALSE(hasExtension(QString::fromUtf16(u"a.b\u0131t"), u".BIT"));
+    const struct {
+        const char16_t* text;
+        const char16_t* upper;
+    } cases[] = {
+        {u"abcxyzABCXYZ0189.-_ @[`{", u"ABCXYZABCXYZ0189.-_ @[`{"},
+        {u"\u00DF", u"\u00DF"},               // sharp s (would become "SS")
+        {u"\u00E9t\u00E9", u"\u00E9T\u00E9"}, // e acute
+        {u"\u0131i", u"\u0131I"},             // dotless i (would become "I")
+        {u"\u03B2", u"\u03B2"},               // Greek beta
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(upperCaseAsciiLetters(QString::fromUtf16(c.text)), QString::fromUtf16(c.upper))
+            << QString::fromUtf16(c.text).toStdString();
 }
 
 TEST(AtomicFileWriter, ReplacesTheTargetOnlyWhenCommitted) {

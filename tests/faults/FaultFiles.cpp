@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 
-#include "RawFormat.h"
+#include "RawBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,17 +93,14 @@ void expectConverted(Kind kind, const Source& source) {
     const int width = source.width;
     const int height = source.height;
     if (kind == Kind::Raw) {
-        QImage picture;
-        QImage mask;
-        pelmaro::raw::decodePixelPlane(pixelPlane(width, height), width, height, picture);
-        pelmaro::raw::decodeMaskPlane(maskPlane(width, height), width, height, mask);
+        const QImage picture =
+            testing_support::pixelPictureOf(pixelPlane(width, height), width, height);
+        const QImage mask = testing_support::maskPictureOf(maskPlane(width, height), width, height);
         EXPECT_EQ(QImage(source.outputs[0], "BMP").convertToFormat(QImage::Format_RGB32), picture);
         EXPECT_EQ(QImage(source.outputs[1], "BMP").convertToFormat(QImage::Format_RGB32), mask);
         return;
     }
-    const QByteArray expected =
-        bytesOf(pelmaro::raw::encodePixelPlane(patternPicture(width, height), width, height)) +
-        bytesOf(pelmaro::raw::unmaskedMaskPlane(width, height));
+    const QByteArray expected = testing_support::rawFileBytes(patternPicture(width, height));
     EXPECT_EQ(testing_support::readBytes(source.outputs[0]), expected);
 }
 

@@ -3,7 +3,6 @@
 // its own), bands from the bottom up, and what it refuses.
 #include "BmpWriter.h"
 #include "PictureFile.h"
-#include "RawFormat.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,17 +58,17 @@ QImage randomPicture(int width, int height, unsigned seed) {
 
 TEST(BmpWriter, WritesTheKnownFileOfASmallPicture) {
     // Red, green, blue on top; white, grey, (16, 52, 80) below.
-    const std::vector<std::uint8_t> plane = {0xF8, 0x00, 0x07, 0xE0, 0x00, 0x1F,
-                                             0xFF, 0xFF, 0x84, 0x10, 0x11, 0xAA};
-    QImage picture;
-    pelmaro::raw::decodePixelPlane(plane, 3, 2, picture);
+    const QRgb pixels[] = {qRgb(248, 0, 0),     qRgb(0, 252, 0),     qRgb(0, 0, 248),
+                           qRgb(248, 252, 248), qRgb(128, 128, 128), qRgb(16, 52, 80)};
+    QImage picture(3, 2, QImage::Format_RGB32);
+    for (int i = 0; i < 6; ++i)
+        picture.setPixel(i % 3, i / 3, pixels[i]);
     const QByteArray expected = QByteArray::fromHex(
         "424d4e000000000000003600000028000000030000000200000001001800000000001800"
         "0000c40e0000c40e00000000000000000000"
         "f8fcf8808080503410000000"   // bottom row first, blue-green-red, 3 padding bytes
         "0000f800fc00f80000000000"); // top row
     EXPECT_EQ(written(3, 2, pelmaro::pictureRows(picture, 3)).bytes.toHex(), expected.toHex());
-    EXPECT_EQ(pelmaro::bmpFileBytes(picture).toHex(), expected.toHex());
 }
 
 struct Shape {
@@ -97,9 +96,11 @@ TEST_P(BmpWriterShapes, HasTheBytesOfQtsWriter) {
     ASSERT_EQ(file.bytes, qtBmpOf(picture));
     EXPECT_EQ(static_cast<std::uint64_t>(file.bytes.size()),
               bmp::fileLength(shape.width, shape.height));
-    // Pieces stay near a mebibyte, whatever the picture: the writer streams.
+    // Pieces hold a band of rows, whatever the picture: the writer streams.
     const std::size_t rowBytes = (3 * static_cast<std::size_t>(shape.width) + 3) / 4 * 4;
-    EXPECT_LE(file.largestPiece, std::max<std::size_t>(rowBytes, 1 << 20) + 54);
+    EXPECT_LE(file.largestPiece,
+              rowBytes * static_cast<std::size_t>(pelmaro::bandRowsOf(shape.width, shape.height)) +
+                  54);
 }
 
 TEST_P(BmpWriterShapes, AsksForEachRowOnceFromTheBottomBandUp) {
@@ -127,7 +128,9 @@ TEST(BmpWriter, WritesThePictureBytesOfAnyFormatAsQtDoes) {
             indexed.setPixel(x, y, uint((x + y) % 3));
     const QImage argb = randomPicture(4, 2, 8).convertToFormat(QImage::Format_ARGB32);
     for (const QImage& picture : {indexed, argb})
-        EXPECT_EQ(pelmaro::bmpFileBytes(picture),
+        EXPECT_EQ(written(picture.width(), picture.height(),
+                          pelmaro::pictureRows(picture, picture.width()))
+                      .bytes,
                   qtBmpOf(picture.convertToFormat(QImage::Format_RGB32)));
 }
 
@@ -139,7 +142,6 @@ TEST(BmpWriter, RefusesWhatItCannotWrite) {
     EXPECT_EQ(errorMessageOf([] { bmp::fileLength(0, 5); }), "Invalid image size 0 x 5");
     EXPECT_EQ(errorMessageOf([&] { bmp::writeBmp(-3, 4, none, [](auto) {}); }),
               "Invalid image size -3 x 4");
-    EXPECT_EQ(errorMessageOf([] { pelmaro::bmpFileBytes(QImage()); }), "Stream write error");
 }
 
 } // namespace
@@ -160,23 +162,5 @@ TEST(BitmapPictures, LoadByContentAndNameFailures) {
               "Bitmap image is not valid");
     EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(missing); }),
               QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
-}
-
-TEST(BitmapPictures, SaveAs24BitBottomUpRows) {
-    QImage picture(3, 2, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    picture.setPixel(0, 0, qRgb(0xF8, 0, 0));
-    const QByteArray bytes = pelmaro::bmpFileBytes(picture);
-    ASSERT_GE(bytes.size(), 54);
-    EXPECT_EQ(bytes.left(2), "BM");
-    auto le32 = [&](int offset) { return qFromLittleEndian<qint32>(bytes.constData() + offset); };
-    auto le16 = [&](int offset) { return qFromLittleEndian<qint16>(bytes.constData() + offset); };
-    EXPECT_EQ(le32(14), 40);              // information header size
-    EXPECT_EQ(le32(18), 3);               // width
-    EXPECT_EQ(le32(22), 2);               // height, bottom-up
-    EXPECT_EQ(le16(28), 24);              // bits per pixel
-    EXPECT_EQ(bytes.size(), 54 + 2 * 12); // rows of 9 bytes padded to 12
-    // The top-left pixel is in the last row of the file: blue, green, red.
-    EXPECT_EQ(bytes.mid(54 + 12, 3), QByteArray("\x00\x00\xF8", 3));
 }
 

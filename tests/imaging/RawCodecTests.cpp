@@ -1,8 +1,9 @@
-// The RAW codec: colour words, mask bits, plane lengths, reading and writing
-// files, and the row-at-a-time codec against a pixel-by-pixel reading of the
-// format.
-#include "RawFile.h"
+// The RAW format through the reader and the writer the program converts with:
+// colour words, mask bits, plane lengths, reading and writing files, and both
+// against a pixel-by-pixel reading of the format.
+#include "RawFileReader.h"
 #include "RawFormat.h"
+#include "RawWriter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,6 @@ QByteArray toQByteArray(std::span<const std::uint8_t> bytes) {
 
 Bytes toBytes(const QByteArray& bytes) {
     return Bytes(bytes.begin(), bytes.end());
-}
-
-// A view colour (red in the low byte) as Qt's pixel value.
-QRgb pixelOfColor(std::uint32_t color) {
-    return qRgb(color & 0xFF, color >> 8 & 0xFF, color >> 16 & 0xFF);
 }
 
 // The format read pixel by pixel, written from its description alone.
@@ -119,16 +115,63 @@ QImage filledPicture(int width, int height, QRgb pixel) {
     return picture;
 }
 
+// The bytes the RAW writer gives the top-left width x height positions of the
+// pictures (rows the way the window hands its views over).
+Bytes writtenRaw(const QImage& picture, int width, int height, const QImage* mask,
+                 const raw::RawEncoding& encoding) {
+    Bytes bytes;
+    const pelmaro::RowSource maskRows = mask ? pelmaro::pictureRows(*mask, width)
+                                             : pelmaro::RowSource();
+    raw::writeRaw(width, height, pelmaro::pictureRows(picture, width), mask ? &maskRows : nullptr,
+                  encoding, [&bytes](std::span<const std::uint8_t> piece) {
+                      bytes.insert(bytes.end(), piece.begin(), piece.end());
+                  });
+    return bytes;
+}
+
+Bytes encodedPixels(const QImage& picture, int width, int height,
+                    ByteOrder order = ByteOrder::BigEndian) {
+    return writtenRaw(picture, width, height, nullptr, {.order = order, .maskPlane = false});
+}
+
+Bytes encodedMask(const QImage& picture, int width, int height) {
+    const Bytes bytes = writtenRaw(QImage(), width, height, &picture, {});
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(raw::pixelPlaneLength(width, height)),
+                 bytes.end());
+}
+
+// The whole pixel plane of a file, read in bands of two rows.
+Bytes pixelsOf(raw::RawFileReader& file, int width, int height) {
+    Bytes plane(raw::pixelPlaneLength(width, height));
+    for (int first = 0; first < height; first += 2) {
+        const int count = std::min(2, height - first);
+        file.readRows(first, count, std::span(plane).subspan(2 * std::size_t(width) * first));
+    }
+    return plane;
+}
+
+// A file of these bytes in a folder of the test program's own.
+QString rawFileOf(const Bytes& bytes) {
+    static QTemporaryDir folder;
+    static int count = 0;
+    const QString path = folder.filePath(QStringLiteral("%1.raw").arg(++count));
+    writeBytes(path, toQByteArray(bytes));
+    return path;
+}
+
 QImage decodedPixels(const Bytes& plane, int width, int height,
                      ByteOrder order = ByteOrder::BigEndian) {
     QImage image;
-    raw::decodePixelPlane(plane, width, height, image, order);
+    raw::RawFileReader(rawFileOf(plane), width, height).readPicture(image, order);
     return image;
 }
 
+// The mask plane read after a pixel plane of zeros.
 QImage decodedMask(const Bytes& mask, int width, int height) {
+    Bytes file(raw::pixelPlaneLength(width, height), 0);
+    file.insert(file.end(), mask.begin(), mask.end());
     QImage image;
-    raw::decodeMaskPlane(mask, width, height, image);
+    raw::RawFileReader(rawFileOf(file), width, height).readMaskPicture(image);
     return image;
 }
 
@@ -138,7 +181,7 @@ QImage decodedMask(const Bytes& mask, int width, int height) {
 struct WordExample {
     std::uint8_t first;  // most significant byte of the word
     std::uint8_t second; // least significant byte
-    std::uint32_t color; // view colour, red in the low byte
+    QRgb color;          // the decoded pixel, less its alpha
 };
 
 void PrintTo(const WordExample& example, std::ostream* out) {
@@ -149,31 +192,27 @@ class RawWordExampleTest : public ::testing::TestWithParam<WordExample> {};
 
 TEST_P(RawWordExampleTest, DecodesToViewColourInEitherByteOrder) {
     const WordExample example = GetParam();
-    const auto word = static_cast<std::uint16_t>(example.first << 8 | example.second);
-    EXPECT_EQ(Rgb565ToColor(word), example.color);
-
     const QImage big = decodedPixels({example.first, example.second}, 1, 1);
     EXPECT_EQ(big.format(), QImage::Format_RGB32);
-    EXPECT_EQ(big.pixel(0, 0), pixelOfColor(example.color));
+    EXPECT_EQ(big.pixel(0, 0), 0xFF000000u | example.color);
     const QImage little =
         decodedPixels({example.second, example.first}, 1, 1, ByteOrder::LittleEndian);
-    EXPECT_EQ(little.pixel(0, 0), pixelOfColor(example.color));
+    EXPECT_EQ(little.pixel(0, 0), 0xFF000000u | example.color);
 }
 
 TEST_P(RawWordExampleTest, DecodedColourEncodesToSameBytes) {
     const WordExample example = GetParam();
-    EXPECT_EQ(ColorToRgb565(example.color), example.first << 8 | example.second);
-    const QImage picture = filledPicture(1, 1, pixelOfColor(example.color));
-    EXPECT_EQ(raw::encodePixelPlane(picture, 1, 1), (Bytes{example.first, example.second}));
-    EXPECT_EQ(raw::encodePixelPlane(picture, 1, 1, ByteOrder::LittleEndian),
+    const QImage picture = filledPicture(1, 1, 0xFF000000u | example.color);
+    EXPECT_EQ(encodedPixels(picture, 1, 1), (Bytes{example.first, example.second}));
+    EXPECT_EQ(encodedPixels(picture, 1, 1, ByteOrder::LittleEndian),
               (Bytes{example.second, example.first}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, RawWordExampleTest,
-    ::testing::Values(WordExample{0xF8, 0x00, 0x0000F8}, WordExample{0x07, 0xE0, 0x00FC00},
-                      WordExample{0x00, 0x1F, 0xF80000}, WordExample{0xFF, 0xFF, 0xF8FCF8},
-                      WordExample{0x84, 0x10, 0x808080}, WordExample{0x11, 0xAA, 0x503410},
+    ::testing::Values(WordExample{0xF8, 0x00, 0xF80000}, WordExample{0x07, 0xE0, 0x00FC00},
+                      WordExample{0x00, 0x1F, 0x0000F8}, WordExample{0xFF, 0xFF, 0xF8FCF8},
+                      WordExample{0x84, 0x10, 0x808080}, WordExample{0x11, 0xAA, 0x103450},
                       WordExample{0x00, 0x00, 0x000000}));
 
 struct ColourExample {
@@ -189,14 +228,12 @@ class RawColourExampleTest : public ::testing::TestWithParam<ColourExample> {};
 
 TEST_P(RawColourExampleTest, EncodesByDroppingLowBits) {
     const ColourExample example = GetParam();
-    const std::uint32_t color =
-        static_cast<std::uint32_t>(example.red | example.green << 8 | example.blue << 16);
-    EXPECT_EQ(ColorToRgb565(color), example.first << 8 | example.second);
-    // Bits 24-31 of a view colour carry nothing.
-    EXPECT_EQ(ColorToRgb565(color | 0xA5000000u), example.first << 8 | example.second);
-
     const QImage picture = filledPicture(1, 1, qRgb(example.red, example.green, example.blue));
-    EXPECT_EQ(raw::encodePixelPlane(picture, 1, 1), (Bytes{example.first, example.second}));
+    EXPECT_EQ(encodedPixels(picture, 1, 1), (Bytes{example.first, example.second}));
+    // The alpha bits carry nothing.
+    QImage translucent(1, 1, QImage::Format_ARGB32);
+    translucent.fill(qRgba(example.red, example.green, example.blue, 0xA5));
+    EXPECT_EQ(encodedPixels(translucent, 1, 1), (Bytes{example.first, example.second}));
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedExamples, RawColourExampleTest,
@@ -205,42 +242,24 @@ INSTANTIATE_TEST_SUITE_P(WorkedExamples, RawColourExampleTest,
                                            ColourExample{18, 52, 86, 0x11, 0xAA},
                                            ColourExample{1, 2, 3, 0x00, 0x00}));
 
-TEST(RawColourTest, AllOnesColourGivesAllOnesWord) {
-    EXPECT_EQ(ColorToRgb565(0xFFFFFFFFu), 0xFFFF);
-}
-
-// Every word survives a trip through its colour, both through the functions on
-// single values and through the codec on a picture holding all 65536 words.
+// Every word survives a trip through its colour: a picture holding all 65536
+// words, read and written again.
 TEST(RawColourTest, EveryWordRoundTrips) {
     Bytes plane;
     for (int word = 0; word < 0x10000; ++word) {
-        const auto value = static_cast<std::uint16_t>(word);
-        ASSERT_EQ(ColorToRgb565(Rgb565ToColor(value)), value) << word;
         plane.push_back(static_cast<std::uint8_t>(word >> 8));
         plane.push_back(static_cast<std::uint8_t>(word & 0xFF));
     }
     const QImage image = decodedPixels(plane, 256, 256);
     for (int word = 0; word < 0x10000; ++word)
         ASSERT_EQ(image.pixel(word % 256, word / 256),
-                  pixelOfColor(Rgb565ToColor(static_cast<std::uint16_t>(word))))
+                  referencePixel(static_cast<std::uint16_t>(word)))
             << word;
-    EXPECT_EQ(raw::encodePixelPlane(image, 256, 256), plane);
+    EXPECT_EQ(encodedPixels(image, 256, 256), plane);
 }
 
 // ---------------------------------------------------------------------------
 // Mask bits and lengths
-
-TEST(RawBitsTest, ByteToBitsAndBackOnEveryByte) {
-    for (int value = 0; value < 256; ++value) {
-        const auto byte = static_cast<std::uint8_t>(value);
-        const std::array<std::uint8_t, 8> bits = ByteToBits(byte);
-        for (int k = 0; k < 8; ++k)
-            ASSERT_EQ(bits[k], (value >> k) & 1) << "byte " << value << " value " << k;
-        ASSERT_EQ(BitsToByte(bits), byte);
-    }
-    EXPECT_EQ(ByteToBits(0x80)[7], 1);
-    EXPECT_EQ(BitsToByte(std::array<std::uint8_t, 8>{0, 0, 0, 0, 0, 0, 0, 1}), 0x80);
-}
 
 struct PlaneLengths {
     int width, height;
@@ -258,11 +277,10 @@ TEST_P(RawPlaneLengthTest, MaskHoldsOneBitPerPixelRoundedUp) {
     EXPECT_EQ(raw::pixelPlaneLength(lengths.width, lengths.height), lengths.pixelBytes);
     EXPECT_EQ(raw::maskPlaneLength(lengths.width, lengths.height), lengths.maskBytes);
     const QImage picture = filledPicture(lengths.width, lengths.height, qRgb(0, 0, 0));
-    EXPECT_EQ(raw::encodePixelPlane(picture, lengths.width, lengths.height).size(),
-              lengths.pixelBytes);
-    EXPECT_EQ(raw::encodeMaskPlane(picture, lengths.width, lengths.height).size(),
-              lengths.maskBytes);
-    EXPECT_EQ(raw::unmaskedMaskPlane(lengths.width, lengths.height).size(), lengths.maskBytes);
+    EXPECT_EQ(writtenRaw(picture, lengths.width, lengths.height, &picture, {}).size(),
+              lengths.pixelBytes + lengths.maskBytes);
+    EXPECT_EQ(writtenRaw(picture, lengths.width, lengths.height, nullptr, {}).size(),
+              lengths.pixelBytes + lengths.maskBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(PixelCounts, RawPlaneLengthTest,
@@ -275,7 +293,7 @@ TEST(RawMaskTest, FirstPixelOfEachByteIsItsHighBit) {
     QImage picture = filledPicture(3, 3, qRgb(255, 255, 255));
     picture.setPixel(0, 0, qRgb(0, 0, 0));
     picture.setPixel(2, 2, qRgb(0, 0, 0));
-    const Bytes mask = raw::encodeMaskPlane(picture, 3, 3);
+    const Bytes mask = encodedMask(picture, 3, 3);
     EXPECT_EQ(mask, (Bytes{0x80, 0x80}));
 
     const QImage decoded = decodedMask(mask, 3, 3);
@@ -286,7 +304,8 @@ TEST(RawMaskTest, FirstPixelOfEachByteIsItsHighBit) {
 }
 
 TEST(RawMaskTest, NoMaskPictureSetsEveryBit) {
-    EXPECT_EQ(raw::unmaskedMaskPlane(3, 3), (Bytes{0xFF, 0xFF}));
+    const Bytes bytes = writtenRaw(filledPicture(3, 3, qRgb(0, 0, 0)), 3, 3, nullptr, {});
+    EXPECT_EQ(Bytes(bytes.begin() + 18, bytes.end()), (Bytes{0xFF, 0xFF}));
 }
 
 struct OnePixelFile {
@@ -305,9 +324,10 @@ TEST_P(RawOnePixelFileTest, WritesThreeBytes) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("one.raw"));
-    const Bytes pixels = raw::encodePixelPlane(filledPicture(1, 1, qRgb(255, 0, 0)), 1, 1);
-    const Bytes mask = raw::encodeMaskPlane(filledPicture(1, 1, GetParam().maskPixel), 1, 1);
-    raw::writeRawFile(path, pixels, mask);
+    const pelmaro::RowSource mask =
+        pelmaro::pictureRows(filledPicture(1, 1, GetParam().maskPixel), 1);
+    raw::writeRawFile(path, 1, 1, pelmaro::pictureRows(filledPicture(1, 1, qRgb(255, 0, 0)), 1),
+                      &mask);
     EXPECT_EQ(toBytes(readBytes(path)), (Bytes{0xF8, 0x00, GetParam().maskByte}));
 }
 
@@ -323,8 +343,12 @@ TEST(RawWriteTest, ReplacesExistingFileWithPixelPlaneThenMaskPlane) {
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("old.raw"));
     writeBytes(path, QByteArray(100, 'x'));
-    raw::writeRawFile(path, Bytes{1, 2, 3, 4}, Bytes{5});
-    EXPECT_EQ(toBytes(readBytes(path)), (Bytes{1, 2, 3, 4, 5}));
+    QImage picture(2, 1, QImage::Format_RGB32);
+    picture.setPixel(0, 0, 0xFF000000u);
+    picture.setPixel(1, 0, 0xFF0841FFu);
+    const pelmaro::RowSource rows = pelmaro::pictureRows(picture, 2);
+    raw::writeRawFile(path, 2, 1, rows, &rows, {.order = ByteOrder::LittleEndian});
+    EXPECT_EQ(toBytes(readBytes(path)), (Bytes{0x00, 0x00, 0x1F, 0x0A, 0x80}));
 }
 
 // ---------------------------------------------------------------------------
@@ -347,22 +371,21 @@ protected:
 
 TEST_F(RawReadTest, PixelPlaneAloneHasNoMask) {
     const Bytes pixels = randomBytes(2 * 12, random_);
-    const raw::RawPlanes planes = raw::readRawFile(fileWith(pixels), 4, 3);
-    EXPECT_EQ(planes.pixels, pixels);
-    EXPECT_FALSE(planes.hasMask());
-    EXPECT_EQ(planes.maskLength, 0);
-    EXPECT_TRUE(planes.mask.empty());
+    raw::RawFileReader file(fileWith(pixels), 4, 3);
+    EXPECT_EQ(pixelsOf(file, 4, 3), pixels);
+    EXPECT_FALSE(file.hasMask());
+    EXPECT_TRUE(file.readMask().empty());
 }
 
 TEST_F(RawReadTest, ShortMaskPlaneLeavesRemainingPixelsWhite) {
     Bytes bytes = randomBytes(2 * 16, random_);
     bytes.push_back(0xA5);
-    const raw::RawPlanes planes = raw::readRawFile(fileWith(bytes), 4, 4);
-    EXPECT_TRUE(planes.hasMask());
-    EXPECT_EQ(planes.maskLength, 1);
-    EXPECT_EQ(planes.mask, Bytes{0xA5});
+    raw::RawFileReader file(fileWith(bytes), 4, 4);
+    EXPECT_TRUE(file.hasMask());
+    EXPECT_EQ(file.readMask(), Bytes{0xA5});
 
-    const QImage mask = decodedMask(planes.mask, 4, 4);
+    QImage mask;
+    file.readMaskPicture(mask);
     for (int i = 0; i < 16; ++i) {
         const bool black = i < 8 && (0xA5 & (0x80 >> i)) != 0;
         EXPECT_EQ(mask.pixel(i % 4, i / 4), black ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
@@ -372,39 +395,37 @@ TEST_F(RawReadTest, ShortMaskPlaneLeavesRemainingPixelsWhite) {
 
 TEST_F(RawReadTest, BytesAfterFullMaskPlaneChangeNothing) {
     const Bytes pixels = randomBytes(2 * 21, random_);
-    const Bytes mask = raw::encodeMaskPlane(randomPicture(7, 3, random_), 7, 3);
+    const Bytes mask = encodedMask(randomPicture(7, 3, random_), 7, 3);
     Bytes bytes = pixels;
     bytes.insert(bytes.end(), mask.begin(), mask.end());
     const QImage expectedMask = decodedMask(mask, 7, 3);
     for (int extra = 1; extra <= 9; extra += 8) {
         Bytes longer = bytes;
         longer.insert(longer.end(), static_cast<std::size_t>(extra), 0xFF);
-        const raw::RawPlanes planes = raw::readRawFile(fileWith(longer), 7, 3);
-        EXPECT_EQ(planes.pixels, pixels);
-        EXPECT_EQ(planes.mask, mask);
-        EXPECT_EQ(planes.maskLength, static_cast<std::int64_t>(mask.size()) + extra);
-        EXPECT_EQ(decodedMask(planes.mask, 7, 3), expectedMask);
-        // The decoder itself ignores bytes beyond the plane too.
-        const Bytes longMask(longer.begin() + 42, longer.end());
-        EXPECT_EQ(decodedMask(longMask, 7, 3), expectedMask);
+        raw::RawFileReader file(fileWith(longer), 7, 3);
+        EXPECT_EQ(pixelsOf(file, 7, 3), pixels);
+        EXPECT_EQ(file.readMask(), mask);
+        QImage maskPicture;
+        file.readMaskPicture(maskPicture);
+        EXPECT_EQ(maskPicture, expectedMask);
     }
 }
 
 TEST_F(RawReadTest, FileShorterThanPixelPlaneIsReadBeyondEnd) {
     for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{2 * 21 - 1}}) {
         const QString path = fileWith(Bytes(length, 0));
-        EXPECT_EQ(errorMessageOf([&] { raw::readRawFile(path, 7, 3); }),
+        EXPECT_EQ(errorMessageOf([&] { raw::RawFileReader(path, 7, 3); }),
                   QStringLiteral("Read beyond end of file"))
             << length << " bytes";
     }
     // Sized far beyond the file: refused before a plane of that size is made.
     const QString path = fileWith(Bytes(10, 0));
-    EXPECT_EQ(errorMessageOf([&] { raw::readRawFile(path, 60000, 60000); }),
+    EXPECT_EQ(errorMessageOf([&] { raw::RawFileReader(path, 60000, 60000); }),
               QStringLiteral("Read beyond end of file"));
 }
 
 TEST_F(RawReadTest, MissingFileIsNotFound) {
-    EXPECT_EQ(errorMessageOf([&] { raw::readRawFile(missingFile(), 7, 3); }),
+    EXPECT_EQ(errorMessageOf([&] { raw::RawFileReader(missingFile(), 7, 3); }),
               QStringLiteral("File not found"));
 }
 
@@ -427,14 +448,9 @@ TEST_P(RawInvalidSizeTest, RefusedBeforeFileIsOpened) {
     const QString missing = folder.filePath(QStringLiteral("missing.raw"));
     const QString expected = QString::fromLatin1(size.message);
     EXPECT_EQ(errorMessageOf([&] { raw::checkImageSize(size.width, size.height); }), expected);
-    EXPECT_EQ(errorMessageOf([&] { raw::readRawFile(missing, size.width, size.height); }),
+    EXPECT_EQ(errorMessageOf([&] { raw::RawFileReader(missing, size.width, size.height); }),
               expected);
-    EXPECT_EQ(errorMessageOf([&] {
-                  QImage image;
-                  raw::decodeMaskPlane({}, size.width, size.height, image);
-              }),
-              expected);
-    EXPECT_EQ(errorMessageOf([&] { raw::encodePixelPlane(QImage(), size.width, size.height); }),
+    EXPECT_EQ(errorMessageOf([&] { writtenRaw(QImage(), size.width, size.height, nullptr, {}); }),
               expected);
 }
 
@@ -459,18 +475,12 @@ TEST(RawSizeTest, TallAndWideSizesWithinLimitsAreAccepted) {
             << size.width() << " x " << size.height();
 }
 
-TEST(RawDecodeTest, ShortPixelPlaneIsReadBeyondEnd) {
-    QImage image;
-    EXPECT_EQ(errorMessageOf([&] { raw::decodePixelPlane(Bytes(17, 0), 3, 3, image); }),
-              QStringLiteral("Read beyond end of file"));
-}
-
 TEST(RawDecodeTest, ReplacesImageOfOtherSizeOrFormat) {
     const Bytes plane(18, 0x00);
     for (QImage image : {QImage(2, 2, QImage::Format_ARGB32), QImage(3, 3, QImage::Format_RGB888),
                          QImage(3, 4, QImage::Format_RGB32)}) {
         image.fill(Qt::white);
-        raw::decodePixelPlane(plane, 3, 3, image);
+        raw::RawFileReader(rawFileOf(plane), 3, 3).readPicture(image);
         EXPECT_EQ(image.size(), QSize(3, 3));
         EXPECT_EQ(image.format(), QImage::Format_RGB32);
         EXPECT_EQ(image, filledPicture(3, 3, qRgb(0, 0, 0)));
@@ -484,13 +494,15 @@ TEST(RawDecodeTest, ReusedImageIsFullyOverwritten) {
     QImage image = filledPicture(9, 5, qRgb(1, 2, 3));
     const QImage earlier = image;
     const Bytes plane = randomBytes(2 * 45, random);
-    raw::decodePixelPlane(plane, 9, 5, image);
+    Bytes file = plane;
+    file.push_back(0x0F);
+    raw::RawFileReader reader(rawFileOf(file), 9, 5);
+    reader.readPicture(image);
     EXPECT_EQ(image, decodedPixels(plane, 9, 5));
     EXPECT_EQ(earlier, filledPicture(9, 5, qRgb(1, 2, 3)));
 
-    const Bytes mask{0x0F};
-    raw::decodeMaskPlane(mask, 9, 5, image);
-    EXPECT_EQ(image, decodedMask(mask, 9, 5));
+    reader.readMaskPicture(image);
+    EXPECT_EQ(image, decodedMask({0x0F}, 9, 5));
 }
 
 // ---------------------------------------------------------------------------
@@ -498,12 +510,12 @@ TEST(RawDecodeTest, ReusedImageIsFullyOverwritten) {
 
 TEST(RawEncodeTest, SmallerPictureLeavesWhiteWordsAndClearMaskBits) {
     const QImage picture = filledPicture(2, 2, qRgb(0, 0, 0));
-    const Bytes pixels = raw::encodePixelPlane(picture, 3, 3);
+    const Bytes pixels = encodedPixels(picture, 3, 3);
     const Bytes expectedPixels{0, 0,    0,    0,    0xFF, 0xFF, 0,    0,    0,
                                0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(pixels, expectedPixels);
     // Pixels 0, 1, 3, 4 black: 1101 1000, then pixel 8 clear.
-    EXPECT_EQ(raw::encodeMaskPlane(picture, 3, 3), (Bytes{0xD8, 0x00}));
+    EXPECT_EQ(encodedMask(picture, 3, 3), (Bytes{0xD8, 0x00}));
 }
 
 TEST(RawEncodeTest, LargerPictureIsCutToTopLeftCorner) {
@@ -511,31 +523,32 @@ TEST(RawEncodeTest, LargerPictureIsCutToTopLeftCorner) {
     const QImage picture = randomPicture(11, 6, random);
     const QImage corner = picture.copy(0, 0, 5, 4);
     for (const ByteOrder order : {ByteOrder::BigEndian, ByteOrder::LittleEndian})
-        EXPECT_EQ(raw::encodePixelPlane(picture, 5, 4, order),
-                  raw::encodePixelPlane(corner, 5, 4, order));
-    EXPECT_EQ(raw::encodeMaskPlane(picture, 5, 4), raw::encodeMaskPlane(corner, 5, 4));
-    EXPECT_EQ(raw::encodePixelPlane(picture, 5, 4),
+        EXPECT_EQ(encodedPixels(picture, 5, 4, order),
+                  encodedPixels(corner, 5, 4, order));
+    EXPECT_EQ(encodedMask(picture, 5, 4), encodedMask(corner, 5, 4));
+    EXPECT_EQ(encodedPixels(picture, 5, 4),
               referencePixelPlane(picture, 5, 4, ByteOrder::BigEndian));
 }
 
-// Buffers kept from a larger or smaller earlier picture, full of other bytes,
-// end up exactly as fresh ones.
-TEST(RawEncodeTest, ReusedBuffersAreFullyOverwritten) {
+// The writer keeps its buffers from one picture to the next: after a larger or
+// smaller picture, full of other colours, the bytes are exactly those of a
+// first picture.
+TEST(RawEncodeTest, BuffersKeptFromEarlierPicturesChangeNothing) {
     std::mt19937 random(9);
     const QImage picture = randomPicture(6, 5, random);
-    for (const std::size_t earlier : {std::size_t{0}, std::size_t{7}, std::size_t{500}}) {
-        Bytes pixels(earlier, 0x5A);
-        Bytes mask(earlier, 0x5A);
-        raw::encodePixelPlane(picture, 7, 5, pixels, ByteOrder::LittleEndian);
-        raw::encodeMaskPlane(picture, 7, 5, mask);
-        EXPECT_EQ(pixels, referencePixelPlane(picture, 7, 5, ByteOrder::LittleEndian)) << earlier;
-        EXPECT_EQ(mask, referenceMaskPlane(picture, 7, 5)) << earlier;
+    for (const int earlier : {1, 3, 500}) {
+        const QImage other = filledPicture(earlier, earlier, qRgb(0, 0, 0));
+        writtenRaw(other, earlier, earlier, &other, {});
+        EXPECT_EQ(encodedPixels(picture, 7, 5, ByteOrder::LittleEndian),
+                  referencePixelPlane(picture, 7, 5, ByteOrder::LittleEndian))
+            << earlier;
+        EXPECT_EQ(encodedMask(picture, 7, 5), referenceMaskPlane(picture, 7, 5)) << earlier;
     }
 }
 
 TEST(RawEncodeTest, NullPictureIsAllWhiteAndUnmasked) {
-    EXPECT_EQ(raw::encodePixelPlane(QImage(), 3, 3), Bytes(18, 0xFF));
-    EXPECT_EQ(raw::encodeMaskPlane(QImage(), 3, 3), Bytes(2, 0x00));
+    EXPECT_EQ(encodedPixels(QImage(), 3, 3), Bytes(18, 0xFF));
+    EXPECT_EQ(encodedMask(QImage(), 3, 3), Bytes(2, 0x00));
 }
 
 // Pictures of other formats, and rows with padding at their end, encode as
@@ -549,10 +562,10 @@ TEST(RawEncodeTest, AnyPictureFormatEncodesAsItsRgb32Conversion) {
           QImage::Format_Mono, QImage::Format_RGBA8888, QImage::Format_RGBX64}) {
         const QImage picture = original.convertToFormat(format);
         const QImage rgb32 = picture.convertToFormat(QImage::Format_RGB32);
-        EXPECT_EQ(raw::encodePixelPlane(picture, 13, 7),
+        EXPECT_EQ(encodedPixels(picture, 13, 7),
                   referencePixelPlane(rgb32, 13, 7, ByteOrder::BigEndian))
             << "format " << format;
-        EXPECT_EQ(raw::encodeMaskPlane(picture, 13, 7), referenceMaskPlane(rgb32, 13, 7))
+        EXPECT_EQ(encodedMask(picture, 13, 7), referenceMaskPlane(rgb32, 13, 7))
             << "format " << format;
     }
 
@@ -560,17 +573,17 @@ TEST(RawEncodeTest, AnyPictureFormatEncodesAsItsRgb32Conversion) {
     QImage transparent(3, 1, QImage::Format_ARGB32);
     transparent.fill(0x00000000u);
     transparent.setPixel(1, 0, 0x00102030u);
-    EXPECT_EQ(raw::encodeMaskPlane(transparent, 3, 1), Bytes{0xA0});
-    EXPECT_EQ(raw::encodePixelPlane(transparent, 3, 1), (Bytes{0, 0, 0x11, 0x06, 0, 0}));
+    EXPECT_EQ(encodedMask(transparent, 3, 1), Bytes{0xA0});
+    EXPECT_EQ(encodedPixels(transparent, 3, 1), (Bytes{0, 0, 0x11, 0x06, 0, 0}));
 
     std::vector<uchar> memory(static_cast<std::size_t>((13 * 4 + 20) * 7), 0xEE);
     QImage padded(memory.data(), 13, 7, 13 * 4 + 20, QImage::Format_RGB32);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 13; ++x)
             padded.setPixel(x, y, original.pixel(x, y));
-    EXPECT_EQ(raw::encodePixelPlane(padded, 13, 7),
+    EXPECT_EQ(encodedPixels(padded, 13, 7),
               referencePixelPlane(original, 13, 7, ByteOrder::BigEndian));
-    EXPECT_EQ(raw::encodeMaskPlane(padded, 13, 7), referenceMaskPlane(original, 13, 7));
+    EXPECT_EQ(encodedMask(padded, 13, 7), referenceMaskPlane(original, 13, 7));
 }
 
 // ---------------------------------------------------------------------------
@@ -606,14 +619,14 @@ TEST_P(RawScanlineTest, PixelPlaneDecodesAsEachWordAlone) {
 TEST_P(RawScanlineTest, PixelPlaneEncodesAsEachPixelAlone) {
     const auto [width, height, order] = GetParam();
     const QImage picture = randomPicture(width, height, random_);
-    EXPECT_EQ(raw::encodePixelPlane(picture, width, height, order),
+    EXPECT_EQ(encodedPixels(picture, width, height, order),
               referencePixelPlane(picture, width, height, order));
     // Pictures one pixel short and one pixel over on each side.
     for (const QSize other :
          {QSize(width - 1, height), QSize(width, height - 1), QSize(width + 1, height + 1)}) {
         const QImage resized =
             randomPicture(std::max(other.width(), 1), std::max(other.height(), 1), random_);
-        EXPECT_EQ(raw::encodePixelPlane(resized, width, height, order),
+        EXPECT_EQ(encodedPixels(resized, width, height, order),
                   referencePixelPlane(resized, width, height, order))
             << other.width() << " x " << other.height();
     }
@@ -640,7 +653,7 @@ TEST_P(RawScanlineTest, MaskPlaneEncodesAsEachPixelAlone) {
     for (const QSize size : {QSize(width, height), QSize(std::max(width - 1, 1), height + 2),
                              QSize(width + 2, std::max(height - 1, 1))}) {
         const QImage picture = randomPicture(size.width(), size.height(), random_);
-        EXPECT_EQ(raw::encodeMaskPlane(picture, width, height),
+        EXPECT_EQ(encodedMask(picture, width, height),
                   referenceMaskPlane(picture, width, height))
             << size.width() << " x " << size.height();
     }
@@ -685,16 +698,17 @@ TEST_P(RawRoundTripTest, RewrittenFileHasSameBytes) {
     const QString source = folder.filePath(QStringLiteral("source.raw"));
     writeBytes(source, toQByteArray(file));
 
-    const raw::RawPlanes planes = raw::readRawFile(source, width, height);
-    ASSERT_TRUE(planes.hasMask());
+    raw::RawFileReader reader(source, width, height);
+    ASSERT_TRUE(reader.hasMask());
     QImage colours;
     QImage maskPicture;
-    raw::decodePixelPlane(planes.pixels, width, height, colours, order);
-    raw::decodeMaskPlane(planes.mask, width, height, maskPicture);
+    reader.readPicture(colours, order);
+    reader.readMaskPicture(maskPicture);
 
     const QString target = folder.filePath(QStringLiteral("target.raw"));
-    raw::writeRawFile(target, raw::encodePixelPlane(colours, width, height, order),
-                      raw::encodeMaskPlane(maskPicture, width, height));
+    const pelmaro::RowSource maskRows = pelmaro::pictureRows(maskPicture, width);
+    raw::writeRawFile(target, width, height, pelmaro::pictureRows(colours, width), &maskRows,
+                      {.order = order});
     EXPECT_EQ(readBytes(target), toQByteArray(file));
 }
 

@@ -1,8 +1,6 @@
-// The band-at-a-time RAW reader against readRawFile: the same bytes, the same
-// mask and the same errors for every length of file.
-#include "RawFile.h"
+// The RAW reader's bands: any band, in any order, holds the rows of the file's
+// pixel plane, and the mask is what follows it, for every length of file.
 #include "RawFileReader.h"
-#include "RawFormat.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-TEST(RawFileReader, ReadsWhatReadRawFileReadsForEveryFileLength) {
+TEST(RawFileReader, BandsInAnyOrderReadTheRowsOfTheFileForEveryLength) {
     QTemporaryDir folder;
     const QString path = folder.filePath("pic.raw");
     const int width = 13;
@@ -28,42 +26,42 @@ TEST(RawFileReader, ReadsWhatReadRawFileReadsForEveryFileLength) {
     for (const qsizetype length :
          {pixels, pixels + 1, pixels + mask - 1, pixels + mask, pixels + mask + 9}) {
         SCOPED_TRACE(length);
-        testing_support::writeBytes(
-            path, testing_support::randomBytes(length, static_cast<unsigned>(length)));
-        const raw::RawPlanes planes = raw::readRawFile(path, width, height);
+        const QByteArray bytes =
+            testing_support::randomBytes(length, static_cast<unsigned>(length));
+        testing_support::writeBytes(path, bytes);
         raw::RawFileReader reader(path, width, height);
-        EXPECT_EQ(reader.maskLength(), planes.maskLength);
-        EXPECT_EQ(reader.hasMask(), planes.hasMask());
-        EXPECT_EQ(reader.readMask(), planes.mask);
-        // Bands of every height, in any order, read the rows of the plane.
+        EXPECT_EQ(reader.hasMask(), length > pixels);
+        const QByteArray expectedMask = bytes.mid(pixels, mask);
+        EXPECT_EQ(reader.readMask(), Bytes(expectedMask.begin(), expectedMask.end()));
         Bytes band(static_cast<std::size_t>(pixels));
         for (int count = 1; count <= height; ++count)
             for (int first = height - count; first >= 0; first -= count) {
                 const auto rows = reader.readRows(first, count, band);
                 ASSERT_EQ(rows.size(), static_cast<std::size_t>(2 * width * count));
-                EXPECT_TRUE(
-                    std::equal(rows.begin(), rows.end(), planes.pixels.begin() + 2 * width * first))
+                EXPECT_TRUE(std::equal(rows.begin(), rows.end(),
+                                       reinterpret_cast<const std::uint8_t*>(bytes.constData()) +
+                                           2 * width * first))
                     << "rows " << first << " to " << first + count - 1;
             }
     }
 }
 
-TEST(RawFileReader, FailsAsReadRawFileFails) {
+TEST(RawFileReader, RefusesWhatItCannotReadBeforeReadingIt) {
     QTemporaryDir folder;
     testing_support::writeBytes(folder.filePath("short.raw"),
                                 testing_support::randomBytes(2 * 16 - 1, 1));
     QDir(folder.path()).mkdir("folder.raw");
-    const std::tuple<QString, int, int> cases[] = {
-        {folder.filePath("short.raw"), 4, 4},     {folder.filePath("gone.raw"), 4, 4},
-        {folder.filePath("no/such/x.raw"), 4, 4}, {folder.filePath("folder.raw"), 1, 1},
-        {folder.filePath("short.raw"), 0, 4},     {folder.filePath("short.raw"), 4, -1},
+    const std::tuple<QString, int, int, QString> cases[] = {
+        {folder.filePath("short.raw"), 4, 4, "Read beyond end of file"},
+        {folder.filePath("gone.raw"), 4, 4, "File not found"},
+        {folder.filePath("no/such/x.raw"), 4, 4, "Invalid filename"},
+        {folder.filePath("folder.raw"), 1, 1, "File access denied"},
+        {folder.filePath("short.raw"), 0, 4, "Invalid image size 0 x 4"},
+        {folder.filePath("gone.raw"), 4, -1, "Invalid image size 4 x -1"},
     };
-    for (const auto& [path, width, height] : cases) {
-        const QString expected = errorMessageOf([&] { raw::readRawFile(path, width, height); });
-        EXPECT_NE(expected, "<no error>");
+    for (const auto& [path, width, height, expected] : cases)
         EXPECT_EQ(errorMessageOf([&] { raw::RawFileReader(path, width, height); }), expected)
             << path.toStdString() << " " << width << "x" << height;
-    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "FileNames.h"
 #include "SizeProbe.h"
 
 #include "TestSupport.h"
@@ -55,7 +56,7 @@ protected:
     }
 
     ProbeResult probe(const QString& fullPath, bool sizeFromFileName) const {
-        return pelmaro::probeImageSize(pelmaro::nameWithoutFolder(fullPath), fullPath,
+        return pelmaro::probeImageSize(pelmaro::fileNameOf(fullPath), fullPath,
                                        sizeFromFileName);
     }
 
@@ -309,65 +310,6 @@ TEST_F(SizeProbe, IgnoresBracketsAndDotsInFolderNames) {
     const QString bitmap = makeFolders(QStringLiteral("raw(1x1).d/splash(9x9).bmp"));
     writeBytes(bitmap, bitmapHeader(40, 50));
     EXPECT_EQ(probe(bitmap, true).sizeText, QStringLiteral("40x50"));
-}
-
-// ---------------------------------------------------------------------------
-// Name helpers
-
-TEST(NameWithoutFolder, KeepsTheTextAfterTheLastSlash) {
-    const struct {
-        const char16_t* path;
-        const char16_t* name;
-    } cases[] = {
-        {u"/home/me/logo(8x8).raw", u"logo(8x8).raw"},
-        {u"logo.raw", u"logo.raw"},
-        {u"pics/logo.raw", u"logo.raw"},
-        {u"/logo.raw", u"logo.raw"},
-        {u"/home/me/", u""},
-        {u"", u""},
-        {u"a\\b\\logo.raw", u"a\\b\\logo.raw"},
-        {u"C:logo.raw", u"C:logo.raw"},
-        {u"/x/C:\\pics\\logo.raw", u"C:\\pics\\logo.raw"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(pelmaro::nameWithoutFolder(QString::fromUtf16(c.path)),
-                  QString::fromUtf16(c.name))
-            << QString::fromUtf16(c.path).toStdString();
-}
-
-TEST(ExtensionOf, RunsFromTheLastDot) {
-    const struct {
-        const char16_t* name;
-        const char16_t* extension;
-    } cases[] = {
-        {u"logo.raw", u".raw"},     {u"logo", u""},     {u"a.b.bmp", u".bmp"},
-        {u"logo.", u"."},           {u".bmp", u".bmp"}, {u"logo(1.5x2).raw", u".raw"},
-        {u"logo(1.5x2)", u".5x2)"}, {u"", u""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(pelmaro::extensionOf(QString::fromUtf16(c.name)), QString::fromUtf16(c.extension))
-            << QString::fromUtf16(c.name).toStdString();
-}
-
-TEST(UpperCaseAsciiLetters, ChangesOnlyAToZ) {
-    const struct {
-        const char16_t* text;
-        const char16_t* upper;
-    } cases[] = {
-        {u".bmp", u".BMP"},
-        {u"abcxyzABCXYZ0189.-_ @[`{", u"ABCXYZABCXYZ0189.-_ @[`{"},
-        // letters outside ASCII stay as they are, though they have capitals
-        {u"\u00DF", u"\u00DF"},                         // sharp s (would become "SS")
-        {u"\u00E9t\u00E9", u"\u00E9T\u00E9"},           // e acute
-        {u"\u0131i", u"\u0131I"},                       // dotless i (would become "I")
-        {u"\uFF42\uFF4D\uFF50", u"\uFF42\uFF4D\uFF50"}, // fullwidth bmp
-        {u"\u03B2", u"\u03B2"},                         // Greek beta
-        {u"", u""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(pelmaro::upperCaseAsciiLetters(QString::fromUtf16(c.text)),
-                  QString::fromUtf16(c.upper))
-            << QString::fromUtf16(c.text).toStdString();
 }
 
 } // namespace

@@ -2,17 +2,15 @@
 
 #include "Errors.h"
 #include "FileConversion.h"
+#include "Plan.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QHash>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <numeric>
 #include <sys/ioctl.h>
 #include <vector>
 
@@ -25,54 +23,15 @@ struct Outcome {
     QString error; // empty: converted
 };
 
-QString absolutePathOf(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-// The refusal of each file that would overwrite another file's output or
-// another input; empty for the others.
-std::vector<QString> collisions(const QStringList& files, const ConvertOptions& options) {
-    QHash<QString, qsizetype> inputs;
-    for (qsizetype i = 0; i < files.size(); ++i)
-        inputs.insert(absolutePathOf(files[i]), i);
-    QHash<QString, qsizetype> outputs;
-    QHash<QString, qsizetype> identifiers; // of C headers, which one firmware may include together
-    std::vector<QString> refusals(static_cast<std::size_t>(files.size()));
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString output = outputPathOf(files[i], options);
-        const QString key = absolutePathOf(output);
-        const auto input = inputs.constFind(key);
-        const auto earlier = outputs.constFind(key);
-        // Replacing its own source is fine: the source is read whole first.
-        if (input != inputs.cend() && key != absolutePathOf(files[i]))
-            refusals[i] =
-                QStringLiteral("would overwrite \"%1\", an input of this run").arg(output);
-        else if (earlier != outputs.cend())
-            refusals[i] = QStringLiteral("would overwrite \"%1\", the output of \"%2\"")
-                              .arg(output, files[*earlier]);
-        else
-            outputs.insert(key, i);
-        if (!refusals[i].isEmpty() || options.format != PictureFormat::C)
-            continue;
-        const QString identifier = cIdentifierOf(files[i], options);
-        const auto taken = identifiers.constFind(identifier);
-        if (taken != identifiers.cend())
-            refusals[i] = QStringLiteral("would reuse the identifier \"%1\" of \"%2\"")
-                              .arg(identifier, files[*taken]);
-        else
-            identifiers.insert(identifier, i);
-    }
-    return refusals;
-}
-
-Outcome convertOne(const QString& file, const ConvertOptions& options) {
-    Outcome outcome;
+Outcome convertOne(const InputPlan& plan, const ConvertOptions& options) {
+    if (!plan.refusal.isEmpty())
+        return {{}, plan.refusal};
     try {
-        convertFile(file, options, outcome.written);
+        convertFile(plan, options);
+        return {plan.outputs, {}};
     } catch (...) {
-        outcome.error = errorMessageOf(std::current_exception());
+        return {{}, errorMessageOf(std::current_exception())};
     }
-    return outcome;
 }
 
 void put(std::FILE* stream, const QByteArray& bytes) {
@@ -129,18 +88,15 @@ private:
 } // namespace
 
 int runBatch(const QStringList& files, const ConvertOptions& options, const BatchStreams& streams) {
-    const std::vector<QString> refusals = collisions(files, options);
     if (!options.outputFolder.isEmpty())
         QDir().mkpath(options.outputFolder); // a failure shows as each file's write error
+    const std::vector<InputPlan> plans = planCall(files, options);
 
     // The pool's threads keep their buffers from one file to the next.
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(options.jobs, 1));
-    std::vector<qsizetype> indices(refusals.size());
-    std::iota(indices.begin(), indices.end(), 0);
-    const QFuture<Outcome> outcomes = QtConcurrent::mapped(&pool, indices, [&](qsizetype i) {
-        return refusals[i].isEmpty() ? convertOne(files[i], options) : Outcome{{}, refusals[i]};
-    });
+    const QFuture<Outcome> outcomes = QtConcurrent::mapped(
+        &pool, plans, [&](const InputPlan& plan) { return convertOne(plan, options); });
 
     // Reports leave in the order of the files, whichever job ends first.
     ProgressLine progress(streams.err, streams.progress, files.size());

@@ -20,9 +20,9 @@ struct BatchStreams {
 // <message>" and the others are still converted. Returns 0 when every file
 // was converted, 1 otherwise.
 //
-// Two files that would write the same output, or a file whose output is
-// another input, would make the result depend on which job ends first: the
-// later file in the list is refused instead.
+// Every input is planned before anything is written (Plan.h): inputs whose
+// files meet are refused, so that the result depends neither on the order of
+// the files nor on which job ends first.
 int runBatch(const QStringList& files, const ConvertOptions& options, const BatchStreams& streams);
 
 } // namespace pelmaro::cli

@@ -3,7 +3,6 @@
 #include "BmpRowReader.h"
 #include "BmpWriter.h"
 #include "CSourceWriter.h"
-#include "CompanionFile.h"
 #include "Errors.h"
 #include "FileNames.h"
 #include "Files.h"
@@ -26,34 +25,31 @@ namespace {
 // Straight from the file to the pictures, a band of rows at a time: the common
 // case builds no picture and never holds the pixel plane.
 void convertRawFileToBmp(const QString& path, ImageSize size, const ConvertOptions& options,
-                         QStringList& written) {
+                         OutputGroup& group) {
     raw::RawFileReader reader(path, size.width, size.height);
     const QString picturePath = outputPathOf(path, options);
-    bmp::writeBmpFile(picturePath, size.width, size.height, [&](int first, int count, QRgb* rows) {
-        reader.readPixelRows(first, count, rows, options.byteOrder, options.pixelLayout);
-    });
-    written.append(picturePath);
-    if (!reader.hasMask() || options.noMask)
-        return;
-    const QString maskPath = maskOutputPathOf(picturePath);
-    bmp::writeBmpFile(maskPath, size.width, size.height, reader.maskRows());
-    written.append(maskPath);
+    bmp::writeBmpFile(
+        picturePath, size.width, size.height,
+        [&](int first, int count, QRgb* rows) {
+            reader.readPixelRows(first, count, rows, options.byteOrder, options.pixelLayout);
+        },
+        &group);
+    if (reader.hasMask() && !options.noMask)
+        bmp::writeBmpFile(maskOutputPathOf(picturePath), size.width, size.height,
+                          reader.maskRows(), &group);
 }
 
 void convertRawFileToPng(const QString& path, ImageSize size, const ConvertOptions& options,
-                         QStringList& written) {
+                         OutputGroup& group) {
     raw::RawFileReader reader(path, size.width, size.height);
     const QString picturePath = outputPathOf(path, options);
     QImage picture;
     reader.readPicture(picture, options.byteOrder, options.pixelLayout);
-    writePngFile(picturePath, picture);
-    written.append(picturePath);
+    writePngFile(picturePath, picture, &group);
     if (reader.hasMask() && !options.noMask) {
         QImage mask;
         reader.readMaskPicture(mask);
-        const QString maskPath = maskOutputPathOf(picturePath);
-        writePngFile(maskPath, mask);
-        written.append(maskPath);
+        writePngFile(maskOutputPathOf(picturePath), mask, &group);
     }
 }
 
@@ -74,12 +70,13 @@ raw::CSourceLayout headerLayout(const QString& path, int width, int height, bool
 // mask plane as a written RAW file holds it (ceil(N / 8) bytes; those a short
 // plane lacks read as clear bits, so they are 0).
 void convertRawFileToC(const QString& path, ImageSize size, const ConvertOptions& options,
-                       QStringList& written) {
+                       OutputGroup& group) {
     raw::RawFileReader reader(path, size.width, size.height);
     const bool maskPlane = reader.hasMask() && !options.noMask;
     const QString headerPath = outputPathOf(path, options);
     raw::CSourceWriter header(headerPath,
-                              headerLayout(path, size.width, size.height, maskPlane, options));
+                              headerLayout(path, size.width, size.height, maskPlane, options),
+                              &group);
     const std::size_t rowBytes = 2 * static_cast<std::size_t>(size.width);
     const int bandRows = bandRowsOf(size.width, size.height);
     std::vector<std::uint8_t> band(rowBytes * static_cast<std::size_t>(bandRows));
@@ -91,17 +88,16 @@ void convertRawFileToC(const QString& path, ImageSize size, const ConvertOptions
         header.write(mask);
     }
     header.commit();
-    written.append(headerPath);
 }
 
-void convertRawFile(const QString& path, const ConvertOptions& options, QStringList& written) {
+void convertRawFile(const QString& path, const ConvertOptions& options, OutputGroup& group) {
     const ImageSize size = rawInputSize(path, options);
     if (options.format == PictureFormat::C)
-        convertRawFileToC(path, size, options, written);
+        convertRawFileToC(path, size, options, group);
     else if (options.format == PictureFormat::Bmp)
-        convertRawFileToBmp(path, size, options, written);
+        convertRawFileToBmp(path, size, options, group);
     else
-        convertRawFileToPng(path, size, options, written);
+        convertRawFileToPng(path, size, options, group);
 }
 
 // A picture input as rows: an uncompressed bitmap straight from its file, any
@@ -146,36 +142,45 @@ private:
     int height_ = 0;
 };
 
-void convertPictureFile(const QString& path, const ConvertOptions& options, QStringList& written) {
+// Runs a step that reads the mask file; its failure names the mask file.
+template <typename Step> auto readingMask(const QString& maskFile, Step&& step) {
+    try {
+        return step();
+    } catch (const Error& error) {
+        throw Error(QStringLiteral("mask %1: %2").arg(maskFile, error.message()));
+    }
+}
+
+void convertPictureFile(const QString& path, const QString& maskFile,
+                        const ConvertOptions& options, OutputGroup& group) {
     InputRows picture(path);
     const int width = picture.width();
     const int height = picture.height();
     std::optional<InputRows> mask;
-    if (!options.noMask) {
-        const QString maskFile = findCompanionFile(maskInputNameOf(path));
-        if (!maskFile.isEmpty())
-            mask.emplace(maskFile);
+    RowSource maskRows;
+    if (!maskFile.isEmpty()) {
+        readingMask(maskFile, [&] { mask.emplace(maskFile); });
+        maskRows = [&, rows = mask->rows(width)](int first, int count, QRgb* out) {
+            readingMask(maskFile, [&] { rows(first, count, out); });
+        };
     }
     const QString outputPath = outputPathOf(path, options);
-    const RowSource maskRows = mask ? mask->rows(width) : RowSource();
-    const bool header = options.format == PictureFormat::C;
     // A header holds exactly the RAW file's bytes: with --no-mask too, whose
     // RAW file has an all-0xFF mask plane.
     const raw::RawEncoding encoding{.order = options.byteOrder,
                                     .layout = options.pixelLayout,
                                     .dither = options.dither,
                                     .maskPlane = true};
-    if (header) {
-        raw::CSourceWriter writer(outputPath,
-                                  headerLayout(path, width, height, encoding.maskPlane, options));
+    if (options.format == PictureFormat::C) {
+        raw::CSourceWriter writer(
+            outputPath, headerLayout(path, width, height, encoding.maskPlane, options), &group);
         raw::writeRaw(width, height, picture.rows(width), mask ? &maskRows : nullptr, encoding,
                       writer.sink());
         writer.commit();
     } else {
         raw::writeRawFile(outputPath, width, height, picture.rows(width),
-                          mask ? &maskRows : nullptr, encoding);
+                          mask ? &maskRows : nullptr, encoding, &group);
     }
-    written.append(outputPath);
 }
 
 } // namespace
@@ -210,11 +215,13 @@ ImageSize rawInputSize(const QString& path, const ConvertOptions& options) {
     return size;
 }
 
-void convertFile(const QString& path, const ConvertOptions& options, QStringList& written) {
-    if (isRawInput(path))
-        convertRawFile(path, options, written);
+void convertFile(const InputPlan& plan, const ConvertOptions& options) {
+    OutputGroup group;
+    if (isRawInput(plan.input))
+        convertRawFile(plan.input, options, group);
     else
-        convertPictureFile(path, options, written);
+        convertPictureFile(plan.input, plan.maskFile, options, group);
+    group.place();
 }
 
 } // namespace pelmaro::cli

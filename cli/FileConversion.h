@@ -30,10 +30,23 @@ QString cIdentifierOf(const QString& path, const ConvertOptions& options);
 // positive numbers.
 ImageSize rawInputSize(const QString& path, const ConvertOptions& options);
 
-// Converts one input. Each output is written whole to a temporary file and
-// renamed into place; its path is appended to `written` once it is there, so
-// that a failure part way leaves the list of what was done. Raises the error
-// of the failing step, with the window's message.
-void convertFile(const QString& path, const ConvertOptions& options, QStringList& written);
+// What one input will read and write, known before anything is written
+// (Plan.h).
+struct InputPlan {
+    QString input;
+    // A picture input's mask file, found when the call was planned; "" for none.
+    QString maskFile;
+    // Every file the input writes.
+    QStringList outputs;
+    // Why the input is not converted; "" to convert it.
+    QString refusal;
+};
+
+// Converts one planned input (Plan.h), with the mask file of its plan. Its
+// outputs are written whole and then put in place together, or none of them
+// is: a failure leaves every earlier file of their names as it was. Raises the
+// error of the failing step, with the window's message, or the system's reason
+// for a write.
+void convertFile(const InputPlan& plan, const ConvertOptions& options);
 
 } // namespace pelmaro::cli

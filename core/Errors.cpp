@@ -24,11 +24,11 @@ QString inOutErrorText(int code) {
     }
 }
 
+} // namespace
+
 QString systemErrorText(int errnoValue) {
     return QString::fromLocal8Bit(std::strerror(errnoValue));
 }
-
-} // namespace
 
 InOutError::InOutError(int code) : Error(inOutErrorText(code)), code_(code) {}
 

@@ -52,6 +52,9 @@ enum : int {
 // reason is the system's own text for the errno value.
 [[noreturn]] void throwCannotCreateFile(const QString& path, int errnoValue);
 [[noreturn]] void throwCannotOpenFile(const QString& path, int errnoValue);
+
+// The system's own text for an errno value ("No space left on device", ...).
+QString systemErrorText(int errnoValue);
 [[noreturn]] void throwStreamWriteError();
 
 // The text shown for an error: its own message, or a plain description.

@@ -253,7 +253,7 @@ AtomicFileWriter::AtomicFileWriter(const QString& path, WriteErrors style, Outpu
     : pending_(std::make_unique<Pending>()), group_(group) {
     std::signal(SIGXFSZ, SIG_IGN); // a write beyond RLIMIT_FSIZE fails as "Disk full"
     pending_->path = path;
-    pending_->style = style;
+    pending_->style = group ? group->style_ : style;
     const QByteArray target = encodedPath(path);
     mode_t mode = 0666;
     bool replacing = false;
@@ -315,7 +315,7 @@ void AtomicFileWriter::commit() {
     pending_.reset();
 }
 
-OutputGroup::OutputGroup() = default;
+OutputGroup::OutputGroup(WriteErrors style) : style_(style) {}
 
 OutputGroup::~OutputGroup() = default;
 

@@ -81,7 +81,8 @@ class AtomicFileWriter {
 public:
     // Creates the temporary file. An existing target that may not be written is
     // refused here, as replacing it in place would be. Within `group`, commit()
-    // leaves the placing to the group.
+    // leaves the placing to the group, and failures are reported in the group's
+    // style instead of `style`.
     AtomicFileWriter(const QString& path, WriteErrors style, OutputGroup* group = nullptr);
     ~AtomicFileWriter(); // discards the temporary file unless commit() ran
     AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -104,7 +105,7 @@ private:
 // back (an earlier file of the same name returns), and the failure is raised.
 class OutputGroup {
 public:
-    OutputGroup();
+    explicit OutputGroup(WriteErrors style = WriteErrors::System);
     ~OutputGroup(); // discards the files that were not placed
     OutputGroup(const OutputGroup&) = delete;
     OutputGroup& operator=(const OutputGroup&) = delete;
@@ -113,6 +114,7 @@ public:
 
 private:
     friend class AtomicFileWriter;
+    WriteErrors style_;
     std::vector<std::unique_ptr<AtomicFileWriter::Pending>> committed_;
 };
 

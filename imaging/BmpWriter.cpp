@@ -82,9 +82,10 @@ void writeBmp(int width, int height, const RowSource& rows, const ByteSink& sink
     }
 }
 
-void writeBmpFile(const QString& path, int width, int height, const RowSource& rows) {
+void writeBmpFile(const QString& path, int width, int height, const RowSource& rows,
+                  OutputGroup* group) {
     fileLength(width, height);
-    AtomicFileWriter file(path, WriteErrors::Stream);
+    AtomicFileWriter file(path, WriteErrors::Stream, group);
     writeBmp(width, height, rows,
              [&file](std::span<const std::uint8_t> bytes) { file.write(bytes); });
     file.commit();

@@ -44,8 +44,8 @@ bool isSectionName(const QString& text) {
 }
 
 struct CSourceWriter::State {
-    State(const QString& path, const CSourceLayout& layout)
-        : file(path, WriteErrors::InOut), pixelBytes(pixelPlaneLength(layout.width, layout.height)),
+    State(const QString& path, const CSourceLayout& layout, OutputGroup* group)
+        : file(path, WriteErrors::InOut, group), pixelBytes(pixelPlaneLength(layout.width, layout.height)),
           maskBytes(layout.maskPlane ? maskPlaneLength(layout.width, layout.height) : 0),
           identifier(layout.identifier.toStdString()) {
         if (!layout.section.isEmpty())
@@ -114,8 +114,9 @@ struct CSourceWriter::State {
     std::size_t column = 0;
 };
 
-CSourceWriter::CSourceWriter(const QString& path, const CSourceLayout& layout)
-    : state_(std::make_unique<State>(path, layout)) {}
+CSourceWriter::CSourceWriter(const QString& path, const CSourceLayout& layout,
+                             OutputGroup* group)
+    : state_(std::make_unique<State>(path, layout, group)) {}
 
 CSourceWriter::~CSourceWriter() = default;
 

@@ -18,6 +18,7 @@
 // into that linker section, aligned to 4 bytes.
 #pragma once
 
+#include "Files.h"
 #include "RowCodec.h"
 
 #include <QString>
@@ -54,7 +55,7 @@ class CSourceWriter {
 public:
     // Creates the file through a temporary one (AtomicFileWriter, the
     // I/O errors); nothing is in place before commit().
-    CSourceWriter(const QString& path, const CSourceLayout& layout);
+    CSourceWriter(const QString& path, const CSourceLayout& layout, OutputGroup* group = nullptr);
     ~CSourceWriter();
     CSourceWriter(const CSourceWriter&) = delete;
     CSourceWriter& operator=(const CSourceWriter&) = delete;

@@ -7,10 +7,11 @@ namespace pelmaro {
 
 QString findCompanionFile(const QString& exactPath) {
     const QFileInfo exact(exactPath);
-    if (exact.isFile())
+    if (exact.exists())
         return exactPath;
     const QDir folder = exact.absoluteDir();
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList names = folder.entryList(
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         if (name.compare(exact.fileName(), Qt::CaseInsensitive) == 0)
             return exact.path() + QLatin1Char('/') + name;

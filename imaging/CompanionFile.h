@@ -7,9 +7,10 @@
 
 namespace pelmaro {
 
-// `exactPath` when a regular file of that name exists; otherwise a regular file
-// in the same folder whose name equals it ignoring letter case (the first in
-// name order); otherwise "".
+// `exactPath` when anything of that name exists; otherwise anything in the same
+// folder whose name equals it ignoring letter case (the first in name order);
+// otherwise "". A folder, pipe or device found so is returned too, for its
+// reader to refuse rather than to be passed over.
 QString findCompanionFile(const QString& exactPath);
 
 } // namespace pelmaro

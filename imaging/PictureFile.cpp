@@ -92,7 +92,7 @@ QImage loadPicture(const QString& path) {
     throw Error(QStringLiteral("Picture is not valid: %1").arg(reader.errorString()));
 }
 
-void writePngFile(const QString& path, const QImage& picture) {
+void writePngFile(const QString& path, const QImage& picture, OutputGroup* group) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -103,9 +103,10 @@ void writePngFile(const QString& path, const QImage& picture) {
     rgb.setDotsPerMeterY(bmp::dotsPerMeter);
     if (!rgb.save(&buffer, "PNG"))
         throwStreamWriteError();
-    const std::span part(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                         static_cast<std::size_t>(bytes.size()));
-    writeFileAtomically(path, {{part}}, WriteErrors::Stream);
+    AtomicFileWriter file(path, WriteErrors::Stream, group);
+    file.write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                         static_cast<std::size_t>(bytes.size())));
+    file.commit();
 }
 
 } // namespace pelmaro

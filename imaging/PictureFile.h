@@ -3,6 +3,8 @@
 // converter load and save pictures through these same functions.
 #pragma once
 
+#include "Files.h"
+
 #include <QImage>
 #include <QString>
 
@@ -26,7 +28,7 @@ QImage loadPicture(const QString& path);
 // Writes the picture as a PNG file of 96 dots per inch, whole or not at all:
 // "Stream write error" when the encoder fails, and the errors of the picture
 // streams ("Cannot create file "<path>". <reason>", ...) when the file does.
-void writePngFile(const QString& path, const QImage& picture);
+void writePngFile(const QString& path, const QImage& picture, OutputGroup* group = nullptr);
 
 // Whether a width x height picture would need more than the image readers'
 // allocation limit as 32-bit pixels: the reason they refuse it, which they do

@@ -56,17 +56,17 @@ void writeRaw(int width, int height, const RowSource& pixels, const RowSource* m
 }
 
 void writeRawFile(const QString& path, int width, int height, const RowSource& pixels,
-                  const RowSource* mask, const RawEncoding& encoding) {
+                  const RowSource* mask, const RawEncoding& encoding, OutputGroup* group) {
     // The file is created with the first bytes, once the mask plane is made:
     // a mask that cannot be read leaves nothing behind, not even for a moment.
     std::optional<AtomicFileWriter> file;
     writeRaw(width, height, pixels, mask, encoding, [&](std::span<const std::uint8_t> bytes) {
         if (!file)
-            file.emplace(path, WriteErrors::InOut);
+            file.emplace(path, WriteErrors::InOut, group);
         file->write(bytes);
     });
     if (!file)
-        file.emplace(path, WriteErrors::InOut);
+        file.emplace(path, WriteErrors::InOut, group);
     file->commit();
 }
 

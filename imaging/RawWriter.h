@@ -2,6 +2,7 @@
 // writes its views through it, the command line the rows of its readers.
 #pragma once
 
+#include "Files.h"
 #include "RowCodec.h"
 
 #include <QString>
@@ -27,6 +28,7 @@ void writeRaw(int width, int height, const RowSource& pixels, const RowSource* m
 
 // The same bytes written to `path`, whole or not at all, with the I/O errors.
 void writeRawFile(const QString& path, int width, int height, const RowSource& pixels,
-                  const RowSource* mask, const RawEncoding& encoding = {});
+                  const RowSource* mask, const RawEncoding& encoding = {},
+                  OutputGroup* group = nullptr);
 
 } // namespace pelmaro::raw

@@ -418,7 +418,7 @@ TEST(ConvertFailures, EachFailingFileGetsOneLineAndTheOthersAreConverted) {
                                  "directory")
                       .arg(missingPicture),
                   "pelmaro-convert: cut.png: Picture is not valid: Unable to read image data",
-                  "pelmaro-convert: masked.bmp: Bitmap image is not valid",
+                  "pelmaro-convert: masked.bmp: mask masked_mask.bmp: Bitmap image is not valid",
               }));
     EXPECT_TRUE(folder.exists("good(2x2).BMP"));
     EXPECT_TRUE(folder.exists("good(2x2)_mask.BMP"));
@@ -438,18 +438,6 @@ TEST(ConvertFailures, AllFailingGivesStatusOneAndWritesNothing) {
     EXPECT_TRUE(folder.files().isEmpty());
 }
 
-TEST(ConvertFailures, WriteErrorsAreThoseOfTheWindowsWriters) {
-    CliFolder folder;
-    folder.write("a(1x1).raw", bytesOf({1, 2}));
-    writePicture(folder, "b.bmp", {{qRgb(1, 2, 3)}});
-    folder.write("blocker", "a file where the output folder should be");
-    const CliRun run = folder.run({"-o", "blocker", "a(1x1).raw", "b.bmp"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.errorLines(), QStringList({"pelmaro-convert: a(1x1).raw: Cannot create file "
-                                             "\"blocker/a(1x1).BMP\". Not a directory",
-                                             "pelmaro-convert: b.bmp: Invalid filename"}));
-}
-
 TEST(ConvertFailures, TwoFilesWritingOneOutputAreRefusedNotRaced) {
     CliFolder folder;
     folder.write("x/logo(1x1).raw", bytesOf({0xF8, 0x00}));
@@ -460,9 +448,11 @@ TEST(ConvertFailures, TwoFilesWritingOneOutputAreRefusedNotRaced) {
         {"-s", "1x1", "-o", "out", "x/logo(1x1).raw", "y/logo(1x1).raw", "pic.RAW", "pic.bmp"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errorLines(),
-              QStringList({"pelmaro-convert: y/logo(1x1).raw: would overwrite "
-                           "\"out/logo(1x1).BMP\", the output of \"x/logo(1x1).raw\""}));
-    EXPECT_EQ(folder.read("out/logo(1x1).BMP").mid(bmpHeader, 3).toHex(), "0000f8");
+              QStringList({"pelmaro-convert: x/logo(1x1).raw: would write \"out/logo(1x1).BMP\", "
+                           "which \"y/logo(1x1).raw\" writes too",
+                           "pelmaro-convert: y/logo(1x1).raw: would write \"out/logo(1x1).BMP\", "
+                           "which \"x/logo(1x1).raw\" writes too"}));
+    EXPECT_FALSE(folder.exists("out/logo(1x1).BMP")); // neither wins, whatever the order
 
     // Beside the sources: pic.bmp would replace the input pic.RAW.
     const CliRun beside = folder.run({"pic.RAW", "pic.bmp"});

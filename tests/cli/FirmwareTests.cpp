@@ -215,14 +215,16 @@ TEST(RawHeaders, SameIdentifierTwiceIsRefusedLikeCollidingOutputs) {
     EXPECT_TRUE(folder.exists("logo-1x1.h"));
     EXPECT_FALSE(folder.exists("logo_1x1.h"));
 
-    // Two headers of one name are colliding outputs first.
+    // Two headers of one name are colliding outputs first: both are refused.
     QImage picture(1, 1, QImage::Format_RGB32);
     picture.fill(qRgb(1, 2, 3));
     savePicture(folder, "p.png", picture);
     ASSERT_TRUE(picture.save(folder.path("p.bmp"), "BMP"));
     const CliRun same = folder.run({"-f", "c", "p.png", "p.bmp"});
-    EXPECT_EQ(same.errorLines(), QStringList({"pelmaro-convert: p.bmp: would overwrite \"p.h\", "
-                                              "the output of \"p.png\""}));
+    EXPECT_EQ(same.errorLines(),
+              QStringList({"pelmaro-convert: p.png: would write \"p.h\", which \"p.bmp\" writes too",
+                           "pelmaro-convert: p.bmp: would write \"p.h\", which \"p.png\" writes too"}));
+    EXPECT_FALSE(folder.exists("p.h"));
 }
 
 // The make rule of the firmware documentation, run as a firmware build runs it.

@@ -1,0 +1,21 @@
+// What one call of pelmaro-convert will read and write, known before anything
+// is written. An input whose outputs meet another input's files is refused as a
+// whole, so that the result never depends on the order of the inputs or on
+// which job ends first.
+#pragma once
+
+#include "FileConversion.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace pelmaro::cli {
+
+// Plans every input of a call. Two inputs that would write one file are both
+// refused; an input that would write a file another input reads (that input,
+// its mask file, or a file whose name it would take as its mask file) is
+// refused. An input may write over itself. Paths are compared as the file
+// system compares them: two names of one file are one file.
+std::vector<InputPlan> planCall(const QStringList& files, const ConvertOptions& options);
+
+} // namespace pelmaro::cli

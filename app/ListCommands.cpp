@@ -16,7 +16,7 @@
 
 void TForm1::PopupMenu1Popup() {
     const bool empty = ValueListEditor1->entryCount() == 0;
-    Size1->setEnabled(!empty && Label9->text() != QLatin1String("BMP"));
+    Size1->setEnabled(!empty && listType_ != ListType::Bmp);
     Removefilefromlist1->setEnabled(!empty);
     Clearlist1->setEnabled(!empty);
 }
@@ -32,7 +32,7 @@ QString TForm1::ProbeImageSize(const QString& name, const QString& path) {
 
 bool TForm1::SameTypeAsList(const QStringList& files, const QString& fileName) const {
     const QStringList checked = files.size() > 1 ? files : QStringList{fileName};
-    const QString wanted = QLatin1Char('.') + Label9->text();
+    const QString wanted = QLatin1Char('.') + listExtension_;
     for (const QString& file : checked) {
         if (pelmaro::upperCaseAsciiLetters(
                 pelmaro::extensionOf(pelmaro::nameWithoutFolder(file))) != wanted)
@@ -51,7 +51,7 @@ void TForm1::Addfile1Click() {
 void TForm1::addFiles(const QStringList& files) {
     const QString& fileName = files.first();
     if (ValueListEditor1->entryCount() == 0)
-        Label9->setText(pelmaro::upperCaseAsciiLetters(
+        setListType(pelmaro::upperCaseAsciiLetters(
             pelmaro::extensionOf(pelmaro::nameWithoutFolder(fileName)).mid(1)));
     if (!SameTypeAsList(files, fileName)) {
         pelmaro::showMessageBox(this,
@@ -81,9 +81,8 @@ void TForm1::openFiles(const QStringList& paths) {
         if (info.isDir()) {
             // The pictures directly inside the folder, not those of its subfolders.
             const QDir folder(path);
-            for (const QString& name :
-                 folder.entryList({QStringLiteral("*.raw"), QStringLiteral("*.bmp")},
-                                  QDir::Files, QDir::Name))
+            for (const QString& name : folder.entryList(
+                     {QStringLiteral("*.raw"), QStringLiteral("*.bmp")}, QDir::Files, QDir::Name))
                 files.append(folder.filePath(name));
         } else if (info.exists()) {
             files.append(path);
@@ -100,9 +99,24 @@ void TForm1::openFiles(const QStringList& paths) {
     }
 }
 
-void TForm1::reloadList() { ValueListEditor1->setEntries(pelmaro::readListEntries(listFilePath_)); }
+void TForm1::reloadList() {
+    ValueListEditor1->setEntries(pelmaro::readListEntries(listFilePath_));
+}
+
+void TForm1::setListType(const QString& extension) {
+    listExtension_ = extension;
+    if (extension == QLatin1String("RAW"))
+        listType_ = ListType::Raw;
+    else if (extension == QLatin1String("BMP"))
+        listType_ = ListType::Bmp;
+    else
+        listType_ = ListType::Other;
+    Label9->setText(extension);
+}
 
 void TForm1::resetDisplay() {
+    listType_ = ListType::None;
+    listExtension_.clear();
     Label9->setText(QStringLiteral("None"));
     Label5->setText(QStringLiteral("0"));
     Label7->setText(QStringLiteral("0"));

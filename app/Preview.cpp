@@ -3,8 +3,8 @@
 #include "Unit1.h"
 
 #include "CompanionFile.h"
-#include "PictureFile.h"
 #include "OutputNames.h"
+#include "PictureFile.h"
 #include "RawFile.h"
 #include "RawFormat.h"
 #include "SizeText.h"
@@ -32,8 +32,7 @@ void releasePictureMemory(void* info) {
 // Pictures of a huge page or more get memory of their own, backed by huge pages
 // where the kernel allows and faulted in by one call: touched page by page,
 // fresh memory costs a page fault per 4 KiB, which on a virtual machine
-// outweighs the decoding itself (40 ms against 1 ms for a 1920 x 1080 picture
-// and its mask).
+// outweighs the decoding itself.
 QImage newPicture(int width, int height) {
     constexpr std::size_t hugePage = std::size_t(2) << 20;
     const std::size_t length = std::size_t(width) * std::size_t(height) * 4;
@@ -69,7 +68,6 @@ void TForm1::ValueListEditor1Click() {
     emit previewRan();
     if (ValueListEditor1->entryCount() == 0)
         return;
-    const QString listType = Label9->text();
     const int row = ValueListEditor1->row();
     const QString path = ValueListEditor1->cell(0, row);
     const pelmaro::ImageSize size = pelmaro::parseSizeTextLeniently(ValueListEditor1->cell(1, row));
@@ -79,9 +77,9 @@ void TForm1::ValueListEditor1Click() {
     Label7->setText(QString::number(ImageHeight));
     if (ImageWidth == 0 || ImageHeight == 0)
         return;
-    if (listType == QLatin1String("BMP"))
+    if (listType_ == ListType::Bmp)
         previewBmpEntry(path);
-    else if (listType == QLatin1String("RAW"))
+    else if (listType_ == ListType::Raw)
         previewRawEntry(path);
 }
 
@@ -118,21 +116,16 @@ void TForm1::previewRawEntry(const QString& path) {
     Image1->clear();
     Image2->clear();
     pelmaro::raw::RawPlanes planes = pelmaro::raw::readRawFile(path, ImageWidth, ImageHeight);
-    PixelBuffer = std::move(planes.pixels);
     Image1->setControlSize(ImageWidth, ImageHeight);
     Image2->setControlSize(ImageWidth, ImageHeight);
 
     picture = pictureToPaint(std::move(picture), ImageWidth, ImageHeight);
-    pelmaro::raw::decodePixelPlane(PixelBuffer, ImageWidth, ImageHeight, picture);
-    Image1->lock();
+    pelmaro::raw::decodePixelPlane(planes.pixels, ImageWidth, ImageHeight, picture);
     Image1->setPicture(std::move(picture));
-    Image1->unlock();
 
     if (planes.hasMask()) {
         mask = pictureToPaint(std::move(mask), ImageWidth, ImageHeight);
         pelmaro::raw::decodeMaskPlane(planes.mask, ImageWidth, ImageHeight, mask);
-        Image2->lock();
         Image2->setPicture(std::move(mask));
-        Image2->unlock();
     }
 }

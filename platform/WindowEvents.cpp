@@ -1,7 +1,6 @@
 #include "WindowEvents.h"
 
 #include "HandlerGuard.h"
-#include "ValueListGrid.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,8 +13,8 @@ namespace {
 constexpr int wheelNotch = 120;
 }
 
-WindowEvents::WindowEvents(QWidget* window, ValueListGrid* list, WindowEventHandlers handlers)
-    : window_(window), list_(list), handlers_(std::move(handlers)) {
+WindowEvents::WindowEvents(QWidget* window, WindowEventHandlers handlers)
+    : window_(window), handlers_(std::move(handlers)) {
     qApp->installEventFilter(this);
 }
 
@@ -33,9 +32,7 @@ void WindowEvents::routeWheel(QWheelEvent* event) {
     while (wheelRemainder_ >= wheelNotch || wheelRemainder_ <= -wheelNotch) {
         const bool down = wheelRemainder_ < 0;
         wheelRemainder_ += down ? wheelNotch : -wheelNotch;
-        if (list_->hasFocus())
-            list_->wheelNotch(down);
-        else if (down)
+        if (down)
             handlers_.wheelDown();
         else
             handlers_.wheelUp();

@@ -11,9 +11,6 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <algorithm>
-#include <cstdlib>
-#include <limits>
 
 namespace {
 
@@ -22,11 +19,6 @@ namespace {
 void queueUpKeystroke(QWidget* target) {
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
         QCoreApplication::postEvent(target, new QKeyEvent(type, Qt::Key_Up, Qt::NoModifier));
-}
-
-int magnitude(std::int32_t value) {
-    return value == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<int>::max()
-                                                             : std::abs(value);
 }
 
 } // namespace
@@ -99,7 +91,7 @@ void TForm1::WriteBmpFiles(const QString& path, bool withMask) {
 
 void TForm1::WriteRawFile(const QString& path, bool withMask) {
     const int width = ImageWidth;
-    const int height = magnitude(ImageHeight);
+    const int height = pictureHeight();
     pelmaro::raw::checkImageSize(width, height);
     // The views' surfaces: a view without a picture gets a white one first.
     const pelmaro::RowSource pixels = pelmaro::pictureRows(Image1->surface(), width);

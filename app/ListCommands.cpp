@@ -13,6 +13,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <algorithm>
+
+namespace {
+
+// A file's extension with its dot, in upper case: ".RAW".
+QString upperExtensionOf(const QString& path) {
+    return pelmaro::upperCaseAsciiLetters(pelmaro::extensionOf(pelmaro::nameWithoutFolder(path)));
+}
+
+} // namespace
 
 void TForm1::PopupMenu1Popup() {
     const bool empty = ValueListEditor1->entryCount() == 0;
@@ -30,15 +40,10 @@ QString TForm1::ProbeImageSize(const QString& name, const QString& path) {
     return result.sizeText;
 }
 
-bool TForm1::SameTypeAsList(const QStringList& files, const QString& fileName) const {
-    const QStringList checked = files.size() > 1 ? files : QStringList{fileName};
+bool TForm1::SameTypeAsList(const QStringList& files) const {
     const QString wanted = QLatin1Char('.') + listExtension_;
-    for (const QString& file : checked) {
-        if (pelmaro::upperCaseAsciiLetters(
-                pelmaro::extensionOf(pelmaro::nameWithoutFolder(file))) != wanted)
-            return false;
-    }
-    return true;
+    return std::all_of(files.begin(), files.end(),
+                       [&wanted](const QString& file) { return upperExtensionOf(file) == wanted; });
 }
 
 void TForm1::Addfile1Click() {
@@ -49,11 +54,9 @@ void TForm1::Addfile1Click() {
 }
 
 void TForm1::addFiles(const QStringList& files) {
-    const QString& fileName = files.first();
     if (ValueListEditor1->entryCount() == 0)
-        setListType(pelmaro::upperCaseAsciiLetters(
-            pelmaro::extensionOf(pelmaro::nameWithoutFolder(fileName)).mid(1)));
-    if (!SameTypeAsList(files, fileName)) {
+        setListType(upperExtensionOf(files.first()).mid(1));
+    if (!SameTypeAsList(files)) {
         pelmaro::showMessageBox(this,
                                 {QMessageBox::Critical, QStringLiteral("Error"),
                                  QStringLiteral("Cannot add files with different extensions!")});
@@ -63,8 +66,7 @@ void TForm1::addFiles(const QStringList& files) {
         // One list-file object for the whole Add: the file is written once, when
         // it is flushed; a probe error leaves the entries before it written.
         pelmaro::ListFile listFile(listFilePath_);
-        const QStringList added = files.size() > 1 ? files : QStringList{fileName};
-        for (const QString& file : added)
+        for (const QString& file : files)
             listFile.write(file, ProbeImageSize(pelmaro::nameWithoutFolder(file), file));
         listFile.flush();
     }

@@ -83,14 +83,17 @@ void TForm1::ValueListEditor1Click() {
         previewRawEntry(path);
 }
 
+int TForm1::pictureHeight() const {
+    return ImageHeight == std::numeric_limits<std::int32_t>::min()
+               ? std::numeric_limits<std::int32_t>::max()
+               : std::abs(ImageHeight);
+}
+
 void TForm1::previewBmpEntry(const QString& path) {
-    // A top-down bitmap stores a negative height; its picture is as tall as the
-    // magnitude. A negative width describes no picture.
+    // A negative width describes no picture.
     if (ImageWidth < 0)
         return;
-    const int height = ImageHeight == std::numeric_limits<std::int32_t>::min()
-                           ? std::numeric_limits<std::int32_t>::max()
-                           : std::abs(ImageHeight);
+    const int height = pictureHeight();
     Image1->clear();
     Image2->clear();
     Image1->setControlSize(ImageWidth, height);

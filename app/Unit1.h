@@ -103,7 +103,7 @@ private:
     void DeleteListFile();
 
     QString ProbeImageSize(const QString& name, const QString& path);
-    bool SameTypeAsList(const QStringList& files, const QString& fileName) const;
+    bool SameTypeAsList(const QStringList& files) const;
     void setListType(const QString& extension);
     void resetDisplay();
     void reloadList();
@@ -133,4 +133,6 @@ private:
     // header's while files are added), kept for Convert.
     std::int32_t ImageWidth = 0;
     std::int32_t ImageHeight = 0;
+    // The rows of the current size: a top-down bitmap stores a negative height.
+    int pictureHeight() const;
 };

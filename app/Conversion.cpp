@@ -93,9 +93,10 @@ void TForm1::WriteRawFile(const QString& path, bool withMask) {
     const int width = ImageWidth;
     const int height = pictureHeight();
     pelmaro::raw::checkImageSize(width, height);
-    // The views' surfaces: a view without a picture gets a white one first.
-    const pelmaro::RowSource pixels = pelmaro::pictureRows(Image1->surface(), width);
+    // convertRow() writes a RAW file only from a loaded picture, and a mask plane
+    // only from a loaded mask.
+    const pelmaro::RowSource pixels = pelmaro::pictureRows(Image1->picture(), width);
     const pelmaro::RowSource mask =
-        withMask ? pelmaro::pictureRows(Image2->surface(), width) : pelmaro::RowSource();
+        withMask ? pelmaro::pictureRows(Image2->picture(), width) : pelmaro::RowSource();
     pelmaro::raw::writeRawFile(path, width, height, pixels, withMask ? &mask : nullptr);
 }

@@ -13,14 +13,6 @@ void PictureControl::setControlSize(int width, int height) {
     resize(std::max(width, 0), std::max(height, 0));
 }
 
-const QImage& PictureControl::surface() {
-    if (picture_.isNull()) {
-        picture_ = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
-        picture_.fill(Qt::white);
-    }
-    return picture_;
-}
-
 void PictureControl::setPicture(QImage picture) {
     picture_ = std::move(picture);
     update();

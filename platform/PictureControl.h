@@ -19,8 +19,6 @@ public:
     // Sets the control's width and height (the picture is not changed).
     void setControlSize(int width, int height);
 
-    // The picture, created white at the control's size when there is none.
-    const QImage& surface();
     // Replaces the picture.
     void setPicture(QImage picture);
 

@@ -107,12 +107,9 @@ void TForm1::reloadList() {
 
 void TForm1::setListType(const QString& extension) {
     listExtension_ = extension;
-    if (extension == QLatin1String("RAW"))
-        listType_ = ListType::Raw;
-    else if (extension == QLatin1String("BMP"))
-        listType_ = ListType::Bmp;
-    else
-        listType_ = ListType::Other;
+    listType_ = extension == QLatin1String("RAW")   ? ListType::Raw
+                : extension == QLatin1String("BMP") ? ListType::Bmp
+                                                    : ListType::Other;
     Label9->setText(extension);
 }
 

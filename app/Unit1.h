@@ -1,9 +1,10 @@
-// The main window: its controls (from Unit1.ui), its lifecycle, the navigation
-// of the file list, help and about. The handlers of the list commands live in
+// The main window: its controls, its lifecycle, the navigation of the file
+// list, help and about. The handlers of the list commands live in
 // ListCommands.cpp, the preview in Preview.cpp and conversion in
 // Conversion.cpp; all are members of this one class.
 //
-// The controls:
+// The controls come from Unit1.ui through the generated Ui::TForm1, except
+// PopupMenu1 and OpenDialog1, which are made in code:
 //   GroupBox2            the frame around the file list
 //   ValueListEditor1     the file list: "Filename" and "Size" of each entry
 //   PopupMenu1           the file list's context menu, of the four items below
@@ -43,8 +44,6 @@
 // empty list; None when the list is empty.
 enum class ListType { None, Raw, Bmp, Other };
 
-// The components come from the stored layout (Unit1.ui) through the generated
-// Ui::TForm1; the context menu and the chooser's settings are made in code.
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 public:
@@ -55,7 +54,6 @@ public:
     TForm1();
     ~TForm1() override;
 
-    // Components not in the stored layout.
     pelmaro::OpenFilesRequest OpenDialog1;
     QMenu* PopupMenu1;
 

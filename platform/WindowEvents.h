@@ -33,10 +33,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void filterEvent(QObject* watched, QEvent* event, bool& consumed);
     bool isInWindow(QObject* object) const;
     void routeWheel(QWheelEvent* event);
-    bool moveFocusAmongSiblings(QWidget* focused, bool forward);
+    void moveFocusAmongSiblings(QWidget* focused, bool forward);
 
     QWidget* window_;
     WindowEventHandlers handlers_;

@@ -2,7 +2,7 @@
 // without exception support, so no error may unwind through its frames. Every
 // place where Qt calls into our code (connected signals of Qt's widgets, event
 // overrides, event filters, queued calls) runs the handler through runGuarded():
-// an error ends the handler, and every handler of ours that it called, and is
+// an error ends that handler, with every handler of ours it was running, and is
 // shown once in the error box; the event loop goes on. Our own controls call
 // our handlers directly, so their errors travel through our own frames only.
 #pragma once

@@ -34,12 +34,12 @@ void TForm1::Button2Click() {
     for (int row = 1; row < rowCount; ++row) {
         ValueListEditor1->setRow(row);
         convertRow(row);
-        // One Up keystroke per entry, handled after this command returns: each
-        // press (the list's keys) and each release (the window's key-up) moves
-        // the selection one row up, previewing every entry it passes on its way
-        // back to the first. A preview that fails on the way is shown and stops
-        // that keystroke only; a single jump to the first entry would preview
-        // neither the entries between nor wait for the command to return.
+        // One Up keystroke per entry, handled after this command has returned:
+        // each press (the list's keys) and each release (the window's key-up)
+        // moves the selection one row up, back to the first entry. The walk is
+        // seen: it previews every entry it passes (entries 2 and 1 after a batch
+        // of three), each preview's error shown on its own, which a single jump
+        // to the first entry would not do.
         ValueListEditor1->setFocus(Qt::OtherFocusReason);
         queueUpKeystroke(ValueListEditor1);
     }

@@ -5,21 +5,20 @@
 
 #include "BmpWriter.h"
 #include "Errors.h"
-#include "KeyQueue.h"
 #include "OutputNames.h"
 #include "RawFormat.h"
 #include "RawWriter.h"
 
-#include <QLabel>
-#include <algorithm>
-#include <cstdlib>
-#include <limits>
+#include <QCoreApplication>
+#include <QKeyEvent>
 
 namespace {
 
-int magnitude(std::int32_t value) {
-    return value == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<int>::max()
-                                                             : std::abs(value);
+// Posts a press and a release of the Up arrow key to `target`, for the event
+// loop to deliver after the running handler.
+void queueUpKeystroke(QWidget* target) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QCoreApplication::postEvent(target, new QKeyEvent(type, Qt::Key_Up, Qt::NoModifier));
 }
 
 } // namespace
@@ -28,24 +27,27 @@ void TForm1::Button2Click() {
     if (ValueListEditor1->entryCount() == 0)
         return;
     const int rowCount = ValueListEditor1->gridRowCount();
-    const QString listType = Label9->text();
     if (ValueListEditor1->entryCount() == 1) {
-        convertRow(ValueListEditor1->row(), listType);
+        convertRow(ValueListEditor1->row());
         return;
     }
     for (int row = 1; row < rowCount; ++row) {
         ValueListEditor1->setRow(row);
-        convertRow(row, listType);
-        // The keystrokes are handled after this command returns, walking the
-        // selection back to the first entry.
+        convertRow(row);
+        // One Up keystroke per entry, handled after this command has returned:
+        // each press (the list's keys) and each release (the window's key-up)
+        // moves the selection one row up, back to the first entry. The walk is
+        // seen: it previews every entry it passes (entries 2 and 1 after a batch
+        // of three), each preview's error shown on its own, which a single jump
+        // to the first entry would not do.
         ValueListEditor1->setFocus(Qt::OtherFocusReason);
-        pelmaro::queueUpKeystroke(ValueListEditor1);
+        queueUpKeystroke(ValueListEditor1);
     }
 }
 
-void TForm1::convertRow(int row, const QString& listType) {
+void TForm1::convertRow(int row) {
     const QString source = ValueListEditor1->cell(0, row);
-    const bool toRaw = listType == QLatin1String("BMP");
+    const bool toRaw = listType_ == ListType::Bmp;
     // Without a size of its own the views may still hold another entry's picture:
     // writing them would give this entry's name to that picture.
     const bool sized =
@@ -56,7 +58,7 @@ void TForm1::convertRow(int row, const QString& listType) {
     // A RAW or BMP entry's preview loads its picture; one that failed leaves the
     // image view empty, and writing it would give a blank picture, or nothing at
     // all, under this entry's name. Lists of other types never load a picture.
-    const bool loadable = toRaw || listType == QLatin1String("RAW");
+    const bool loadable = toRaw || listType_ == ListType::Raw;
     if (loadable && !Image1->hasPicture())
         throw pelmaro::Error(
             QStringLiteral("Cannot convert \"%1\": its picture could not be loaded").arg(source));
@@ -89,11 +91,12 @@ void TForm1::WriteBmpFiles(const QString& path, bool withMask) {
 
 void TForm1::WriteRawFile(const QString& path, bool withMask) {
     const int width = ImageWidth;
-    const int height = magnitude(ImageHeight);
+    const int height = pictureHeight();
     pelmaro::raw::checkImageSize(width, height);
-    // The views' surfaces: a view without a picture gets a white one first.
-    const pelmaro::RowSource pixels = pelmaro::pictureRows(Image1->surface(), width);
+    // convertRow() writes a RAW file only from a loaded picture, and a mask plane
+    // only from a loaded mask.
+    const pelmaro::RowSource pixels = pelmaro::pictureRows(Image1->picture(), width);
     const pelmaro::RowSource mask =
-        withMask ? pelmaro::pictureRows(Image2->surface(), width) : pelmaro::RowSource();
+        withMask ? pelmaro::pictureRows(Image2->picture(), width) : pelmaro::RowSource();
     pelmaro::raw::writeRawFile(path, width, height, pixels, withMask ? &mask : nullptr);
 }

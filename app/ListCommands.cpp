@@ -14,10 +14,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <algorithm>
 
 void TForm1::PopupMenu1Popup() {
     const bool empty = ValueListEditor1->entryCount() == 0;
-    Size1->setEnabled(!empty && Label9->text() != QLatin1String("BMP"));
+    Size1->setEnabled(!empty && listType_ != ListType::Bmp);
     Removefilefromlist1->setEnabled(!empty);
     Clearlist1->setEnabled(!empty);
 }
@@ -31,14 +32,10 @@ QString TForm1::ProbeImageSize(const QString& name, const QString& path) {
     return result.sizeText;
 }
 
-bool TForm1::SameTypeAsList(const QStringList& files, const QString& fileName) const {
-    const QStringList checked = files.size() > 1 ? files : QStringList{fileName};
-    const QString wanted = QLatin1Char('.') + Label9->text();
-    for (const QString& file : checked) {
-        if (!pelmaro::hasExtension(file, wanted))
-            return false;
-    }
-    return true;
+bool TForm1::SameTypeAsList(const QStringList& files) const {
+    const QString wanted = QLatin1Char('.') + listExtension_;
+    return std::all_of(files.begin(), files.end(),
+                       [&wanted](const QString& file) { return pelmaro::hasExtension(file, wanted); });
 }
 
 void TForm1::Addfile1Click() {
@@ -49,10 +46,9 @@ void TForm1::Addfile1Click() {
 }
 
 void TForm1::addFiles(const QStringList& files) {
-    const QString& fileName = files.first();
     if (ValueListEditor1->entryCount() == 0)
-        Label9->setText(pelmaro::upperCaseAsciiLetters(pelmaro::extensionOf(fileName).mid(1)));
-    if (!SameTypeAsList(files, fileName)) {
+        setListType(pelmaro::upperCaseAsciiLetters(pelmaro::extensionOf(files.first()).mid(1)));
+    if (!SameTypeAsList(files)) {
         pelmaro::showMessageBox(this,
                                 {QMessageBox::Critical, QStringLiteral("Error"),
                                  QStringLiteral("Cannot add files with different extensions!")});
@@ -62,8 +58,7 @@ void TForm1::addFiles(const QStringList& files) {
         // One list-file object for the whole Add: the file is written once, when
         // it is flushed; a probe error leaves the entries before it written.
         pelmaro::ListFile listFile(listFilePath_);
-        const QStringList added = files.size() > 1 ? files : QStringList{fileName};
-        for (const QString& file : added)
+        for (const QString& file : files)
             listFile.write(file, ProbeImageSize(pelmaro::fileNameOf(file), file));
         listFile.flush();
     }
@@ -80,9 +75,8 @@ void TForm1::openFiles(const QStringList& paths) {
         if (info.isDir()) {
             // The pictures directly inside the folder, not those of its subfolders.
             const QDir folder(path);
-            for (const QString& name :
-                 folder.entryList({QStringLiteral("*.raw"), QStringLiteral("*.bmp")},
-                                  QDir::Files, QDir::Name))
+            for (const QString& name : folder.entryList(
+                     {QStringLiteral("*.raw"), QStringLiteral("*.bmp")}, QDir::Files, QDir::Name))
                 files.append(folder.filePath(name));
         } else if (info.exists()) {
             files.append(path);
@@ -99,9 +93,21 @@ void TForm1::openFiles(const QStringList& paths) {
     }
 }
 
-void TForm1::reloadList() { ValueListEditor1->setEntries(pelmaro::readListEntries(listFilePath_)); }
+void TForm1::reloadList() {
+    ValueListEditor1->setEntries(pelmaro::readListEntries(listFilePath_));
+}
+
+void TForm1::setListType(const QString& extension) {
+    listExtension_ = extension;
+    listType_ = extension == QLatin1String("RAW")   ? ListType::Raw
+                : extension == QLatin1String("BMP") ? ListType::Bmp
+                                                    : ListType::Other;
+    Label9->setText(extension);
+}
 
 void TForm1::resetDisplay() {
+    listType_ = ListType::None;
+    listExtension_.clear();
     Label9->setText(QStringLiteral("None"));
     Label5->setText(QStringLiteral("0"));
     Label7->setText(QStringLiteral("0"));

@@ -3,8 +3,8 @@
 #include "Unit1.h"
 
 #include "CompanionFile.h"
-#include "PictureFile.h"
 #include "OutputNames.h"
+#include "PictureFile.h"
 #include "RawFileReader.h"
 #include "SizeText.h"
 
@@ -31,8 +31,7 @@ void releasePictureMemory(void* info) {
 // Pictures of a huge page or more get memory of their own, backed by huge pages
 // where the kernel allows and faulted in by one call: touched page by page,
 // fresh memory costs a page fault per 4 KiB, which on a virtual machine
-// outweighs the decoding itself (40 ms against 1 ms for a 1920 x 1080 picture
-// and its mask).
+// outweighs the decoding itself.
 QImage newPicture(int width, int height) {
     constexpr std::size_t hugePage = std::size_t(2) << 20;
     const std::size_t length = std::size_t(width) * std::size_t(height) * 4;
@@ -68,7 +67,6 @@ void TForm1::ValueListEditor1Click() {
     emit previewRan();
     if (ValueListEditor1->entryCount() == 0)
         return;
-    const QString listType = Label9->text();
     const int row = ValueListEditor1->row();
     const QString path = ValueListEditor1->cell(0, row);
     const pelmaro::ImageSize size = pelmaro::parseSizeTextLeniently(ValueListEditor1->cell(1, row));
@@ -78,20 +76,23 @@ void TForm1::ValueListEditor1Click() {
     Label7->setText(QString::number(ImageHeight));
     if (ImageWidth == 0 || ImageHeight == 0)
         return;
-    if (listType == QLatin1String("BMP"))
+    if (listType_ == ListType::Bmp)
         previewBmpEntry(path);
-    else if (listType == QLatin1String("RAW"))
+    else if (listType_ == ListType::Raw)
         previewRawEntry(path);
 }
 
+int TForm1::pictureHeight() const {
+    return ImageHeight == std::numeric_limits<std::int32_t>::min()
+               ? std::numeric_limits<std::int32_t>::max()
+               : std::abs(ImageHeight);
+}
+
 void TForm1::previewBmpEntry(const QString& path) {
-    // A top-down bitmap stores a negative height; its picture is as tall as the
-    // magnitude. A negative width describes no picture.
+    // A negative width describes no picture.
     if (ImageWidth < 0)
         return;
-    const int height = ImageHeight == std::numeric_limits<std::int32_t>::min()
-                           ? std::numeric_limits<std::int32_t>::max()
-                           : std::abs(ImageHeight);
+    const int height = pictureHeight();
     Image1->clear();
     Image2->clear();
     Image1->setControlSize(ImageWidth, height);
@@ -122,15 +123,11 @@ void TForm1::previewRawEntry(const QString& path) {
 
     picture = pictureToPaint(std::move(picture), ImageWidth, ImageHeight);
     file.readPicture(picture);
-    Image1->lock();
     Image1->setPicture(std::move(picture));
-    Image1->unlock();
 
     if (file.hasMask()) {
         mask = pictureToPaint(std::move(mask), ImageWidth, ImageHeight);
         file.readMaskPicture(mask);
-        Image2->lock();
         Image2->setPicture(std::move(mask));
-        Image2->unlock();
     }
 }

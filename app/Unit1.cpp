@@ -5,8 +5,6 @@
 #include "Paths.h"
 #include "PelmaroVersion.h"
 #include "ShellOpen.h"
-#include "WindowEvents.h"
-#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,6 +18,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 namespace {
 
@@ -32,9 +31,9 @@ const QString creditsText =
                    "(with an optional 1-bit mask plane) and BMP files.\n\n"
                    "Written by the Pelmaro developers.");
 
-// Liberation Sans has the widths of the designed font closely enough for the
-// designed pixel heights and rectangles; without it the system's sans-serif
-// face stands in.
+// The window's texts are set in Liberation Sans, whose letter widths fit the
+// labels' rectangles at these pixel heights; without it the system's
+// sans-serif face stands in.
 QFont windowFont(int pixelHeight, bool bold) {
     QFont font(QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setStyleHint(QFont::SansSerif);
@@ -116,7 +115,8 @@ TForm1::TForm1(const QString& listFilePath, QWidget* parent)
         label->setPalette(labelPalette);
     ValueListEditor1->setToolTipDuration(-1);
 
-    // Every handler runs inside the guard that shows its error in the error box.
+    // Qt's widgets call these handlers: each runs inside the guard that shows
+    // its error in the error box. The list's events call theirs directly.
     using pelmaro::connectGuarded;
     connectGuarded(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connectGuarded(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -126,24 +126,19 @@ TForm1::TForm1(const QString& listFilePath, QWidget* parent)
     connectGuarded(Removefilefromlist1, &QAction::triggered, this,
                    &TForm1::Removefilefromlist1Click);
     connectGuarded(Clearlist1, &QAction::triggered, this, &TForm1::Clearlist1Click);
-    connectGuarded(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
-    connectGuarded(ValueListEditor1, &pelmaro::ValueListGrid::clickEvent, this,
-                   &TForm1::ValueListEditor1Click);
-    connectGuarded(ValueListEditor1, &pelmaro::ValueListGrid::pointerMoved, this,
-                   &TForm1::ValueListEditor1MouseMove);
     connectGuarded(ValueListEditor1, &QWidget::customContextMenuRequested, this,
                    &TForm1::showContextMenu);
-    connectGuarded(ValueListEditor1, &pelmaro::ValueListGrid::filesDropped, this,
-                   &TForm1::openFiles);
+    ValueListEditor1->OnClick = [this] { ValueListEditor1Click(); };
+    ValueListEditor1->OnMouseMove = [this](QPoint position) {
+        ValueListEditor1MouseMove(position);
+    };
+    ValueListEditor1->OnFilesDropped = [this](const QStringList& paths) { openFiles(paths); };
 
-    // Key preview and the routing of wheel notches to the focused control.
+    // Key preview, and the wheel over any control of the window.
     events_ = std::make_unique<pelmaro::WindowEvents>(
-        this, ValueListEditor1,
-        pelmaro::WindowEventHandlers{[this](int key, Qt::KeyboardModifiers shift) {
-                                         FormKeyUp(key, shift);
-                                     },
-                                     [this] { FormMouseWheelUp(); },
-                                     [this] { FormMouseWheelDown(); }});
+        this, pelmaro::WindowEventHandlers{
+                  [this](int key, Qt::KeyboardModifiers shift) { FormKeyUp(key, shift); },
+                  [this] { FormMouseWheelUp(); }, [this] { FormMouseWheelDown(); }});
     CheckBox1->setFocus(Qt::OtherFocusReason);
     FormCreate();
 }
@@ -157,31 +152,39 @@ void TForm1::FormCreate() {
     DeleteListFile();
 }
 
-void TForm1::FormCloseQuery(bool& canClose) {
+void TForm1::FormCloseQuery() {
     DeleteListFile();
-    canClose = true;
 }
 
 void TForm1::FormDestroy() {
     DeleteListFile();
 }
 
+void TForm1::DeleteListFile() {
+    pelmaro::deleteListFile(listFilePath_);
+}
+
 void TForm1::centreOnScreen() {
-    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QScreen* shownOn = screen();
     if (!shownOn)
         return;
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                           frame.right() - client.right(), frame.bottom() - client.bottom());
-    move(pelmaro::centredFramePosition(shownOn->availableGeometry(), size(), margins));
+    const QRect available = shownOn->availableGeometry();
+    const QSize frame = frameGeometry().size();
+    move(available.left() + (available.width() - frame.width()) / 2,
+         available.top() + (available.height() - frame.height()) / 2);
 }
 
 void TForm1::centreOnceFramed() {
     // The size of the frame is known only once the window system has framed the
     // shown window: at the showing, or with a later move when a window manager
-    // reparents the window. The first time it is known the whole frame is centred.
-    if (awaitingFrame_ && isVisible() && frameGeometry().size() != size()) {
+    // reparents the window before putting it on screen. The first time it is
+    // known the whole frame is centred. Once the window is on screen its place
+    // is the user's: a move then is the user's, and centring is over.
+    if (!awaitingFrame_ || !isVisible())
+        return;
+    if (windowHandle() && windowHandle()->isExposed()) {
+        awaitingFrame_ = false;
+    } else if (frameGeometry().size() != size()) {
         awaitingFrame_ = false;
         centreOnScreen();
     }
@@ -198,16 +201,9 @@ void TForm1::moveEvent(QMoveEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    bool canClose = true;
-    pelmaro::runGuarded([&] { FormCloseQuery(canClose); });
-    if (canClose)
-        event->accept();
-    else
-        event->ignore();
-}
-
-void TForm1::DeleteListFile() {
-    pelmaro::deleteListFile(listFilePath_);
+    // Closing always succeeds; a list file that cannot be deleted is reported.
+    pelmaro::runGuarded([this] { FormCloseQuery(); });
+    event->accept();
 }
 
 void TForm1::Button1Click() {
@@ -219,25 +215,21 @@ void TForm1::Button3Click() {
                             {QMessageBox::Information, QStringLiteral("Information"), creditsText});
 }
 
+// The list's row setter keeps the row on the entries: a move past the first or
+// the last entry does nothing.
 void TForm1::FormKeyUp(int key, Qt::KeyboardModifiers) {
-    const int row = ValueListEditor1->row();
-    const int rowCount = ValueListEditor1->gridRowCount();
-    if (key == Qt::Key_Up && row - 1 > 0)
-        ValueListEditor1->setRow(row - 1);
-    else if (key == Qt::Key_Down && row + 1 < rowCount)
-        ValueListEditor1->setRow(row + 1);
+    if (key == Qt::Key_Up)
+        ValueListEditor1->setRow(ValueListEditor1->row() - 1);
+    else if (key == Qt::Key_Down)
+        ValueListEditor1->setRow(ValueListEditor1->row() + 1);
 }
 
 void TForm1::FormMouseWheelUp() {
-    const int row = ValueListEditor1->row();
-    if (row >= 2)
-        ValueListEditor1->setRow(row - 1);
+    ValueListEditor1->setRow(ValueListEditor1->row() - 1);
 }
 
 void TForm1::FormMouseWheelDown() {
-    const int row = ValueListEditor1->row();
-    if (row + 1 < ValueListEditor1->gridRowCount())
-        ValueListEditor1->setRow(row + 1);
+    ValueListEditor1->setRow(ValueListEditor1->row() + 1);
 }
 
 void TForm1::ValueListEditor1MouseMove(QPoint position) {
@@ -247,7 +239,6 @@ void TForm1::ValueListEditor1MouseMove(QPoint position) {
 }
 
 void TForm1::showContextMenu(QPoint position) {
-    pelmaro::callThroughQt(
-        [&] { PopupMenu1->popup(ValueListEditor1->viewport()->mapToGlobal(position)); });
+    PopupMenu1Popup();
+    PopupMenu1->popup(ValueListEditor1->viewport()->mapToGlobal(position));
 }
-

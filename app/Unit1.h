@@ -1,7 +1,30 @@
-// The main window: its controls (from Unit1.ui), its lifecycle, the navigation
-// of the file list, help and about. The handlers of the list commands live in
+// The main window: its controls, its lifecycle, the navigation of the file
+// list, help and about. The handlers of the list commands live in
 // ListCommands.cpp, the preview in Preview.cpp and conversion in
 // Conversion.cpp; all are members of this one class.
+//
+// The controls come from Unit1.ui through the generated Ui::TForm1, except
+// PopupMenu1 and OpenDialog1, which are made in code:
+//   GroupBox2            the frame around the file list
+//   ValueListEditor1     the file list: "Filename" and "Size" of each entry
+//   PopupMenu1           the file list's context menu, of the four items below
+//   Addfile1             menu item "Add file(s)...": adds files through OpenDialog1
+//   Size1                menu item "Size...": asks for the entry's width and height
+//   Removefilefromlist1  menu item "Remove": removes the selected entry
+//   Clearlist1           menu item "Clear list": removes every entry
+//   OpenDialog1          the settings of the chooser that Add opens
+//   GroupBox1            the frame of the preview, below the list
+//   Image1, Bevel1       the picture view and its sunken border
+//   Image2, Bevel2       the mask view and its sunken border
+//   Label1               "Mask [filename]_mask.bmp not found.", over the mask view
+//   Label2, Label3       "Image:" and "Mask:", above the views
+//   Label4, Label5       "Width  :" and the current width
+//   Label6, Label7       "Height :" and the current height
+//   Label8, Label9       "Type   :" and the list type
+//   CheckBox1, Label10   "Get size from filename": RAW sizes from a (WxH) group
+//   Button2              "Convert"
+//   Button1              "Help": opens the help page
+//   Button3              "About": shows the credits
 #pragma once
 
 #include "Dialogs.h"
@@ -14,12 +37,13 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "ui_Unit1.h"
 
-// The components come from the stored layout (Unit1.ui) through the generated
-// Ui::TForm1; the context menu and the chooser's settings are made in code.
+// What the list holds: set by the extension of the first file added to the
+// empty list; None when the list is empty.
+enum class ListType { None, Raw, Bmp, Other };
+
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 public:
@@ -30,32 +54,23 @@ public:
     TForm1();
     ~TForm1() override;
 
-    // Components not in the stored layout.
     pelmaro::OpenFilesRequest OpenDialog1;
     QMenu* PopupMenu1;
 
     // Event handlers.
     void Button3Click();
     void Addfile1Click();
-    void FormCloseQuery(bool& canClose);
-    void FormCreate();
     void ValueListEditor1MouseMove(QPoint position);
     void Clearlist1Click();
     void Removefilefromlist1Click();
     void Size1Click();
     void PopupMenu1Popup();
-    void FormDestroy();
     void ValueListEditor1Click();
     void Button2Click();
     void Button1Click();
     void FormKeyUp(int key, Qt::KeyboardModifiers shift);
     void FormMouseWheelUp();
     void FormMouseWheelDown();
-
-    // The current size and the last pixel plane read.
-    std::int32_t ImageWidth = 0;
-    std::int32_t ImageHeight = 0;
-    std::vector<std::uint8_t> PixelBuffer;
 
     // One Add of `files`, as the chooser's result gives it: the first file sets
     // the type of an empty list, all must have that extension, and the last is
@@ -66,8 +81,6 @@ public:
     // inside it, in name order; the files are added as one Add, and those that
     // do not exist are then named in one error.
     void openFiles(const QStringList& paths);
-
-    QString listFilePath() const { return listFilePath_; }
 
 signals:
     // The preview ran (directly or through the list's click event).
@@ -80,9 +93,16 @@ protected:
 
 private:
     explicit TForm1(pelmaro::ListFileLock lock);
+    // The list file is deleted when the window is created (a list left by an
+    // earlier run), when it is closed, and when it is destroyed.
+    void FormCreate();
+    void FormCloseQuery();
+    void FormDestroy();
     void DeleteListFile();
+
     QString ProbeImageSize(const QString& name, const QString& path);
-    bool SameTypeAsList(const QStringList& files, const QString& fileName) const;
+    bool SameTypeAsList(const QStringList& files) const;
+    void setListType(const QString& extension);
     void resetDisplay();
     void reloadList();
     void showContextMenu(QPoint position);
@@ -90,7 +110,7 @@ private:
     void previewBmpEntry(const QString& path);
     void previewRawEntry(const QString& path);
 
-    void convertRow(int row, const QString& listType);
+    void convertRow(int row);
     void WriteBmpFiles(const QString& path, bool withMask);
     void WriteRawFile(const QString& path, bool withMask);
 
@@ -103,5 +123,14 @@ private:
     pelmaro::ListFileLock listFileLock_;
     QString listFilePath_;
     std::unique_ptr<pelmaro::WindowEvents> events_;
-    bool awaitingFrame_ = true; // until the window manager has framed the window
+    bool awaitingFrame_ = true; // until the window is framed or on screen
+
+    ListType listType_ = ListType::None;
+    QString listExtension_; // the list's extension, upper case, without the dot
+    // The current size: the selected entry's, as the preview read it (a BMP
+    // header's while files are added), kept for Convert.
+    std::int32_t ImageWidth = 0;
+    std::int32_t ImageHeight = 0;
+    // The rows of the current size: a top-down bitmap stores a negative height.
+    int pictureHeight() const;
 };

@@ -14,7 +14,7 @@ public:
     // that still arrives here is counted as a fault, then shown.
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Shows `message` as the error box does.
+    // Shows `message` in the error box, over the active window.
     static void showError(const QString& message);
 };
 

@@ -98,7 +98,13 @@ void ValueListGrid::setRow(int row) {
 }
 
 void ValueListGrid::raiseClickEvent() {
-    callThroughQt([this] { emit clickEvent(); });
+    if (OnClick)
+        OnClick();
+}
+
+void ValueListGrid::raiseMouseMove(QPoint position) {
+    if (OnMouseMove)
+        OnMouseMove(position);
 }
 
 void ValueListGrid::showRow(int row) {
@@ -183,13 +189,6 @@ void ValueListGrid::moveTo(int row) {
     setRow(std::clamp(row, 1, lastRow()));
 }
 
-void ValueListGrid::wheelNotch(bool down) {
-    if (down && row_ + 1 <= lastRow())
-        setRow(row_ + 1);
-    else if (!down && row_ > 1)
-        setRow(row_ - 1);
-}
-
 void ValueListGrid::keyPressEvent(QKeyEvent* event) {
     runGuarded([&] { handleKeyPress(event); });
 }
@@ -248,7 +247,7 @@ void ValueListGrid::mouseMoveEvent(QMouseEvent* event) {
 
 void ValueListGrid::handleMouseMove(QMouseEvent* event) {
     const QPoint inViewport = event->position().toPoint();
-    raisePointerMoved(viewport()->mapTo(this, inViewport));
+    raiseMouseMove(viewport()->mapTo(this, inViewport));
     if (!leftButtonTracking_ || !(event->buttons() & Qt::LeftButton))
         return;
     int row = dataRowAt(inViewport.y());
@@ -264,23 +263,23 @@ void ValueListGrid::mouseReleaseEvent(QMouseEvent* event) {
     runGuarded([this] { raiseClickEvent(); });
 }
 
-void ValueListGrid::raisePointerMoved(QPoint position) {
-    callThroughQt([&] { emit pointerMoved(position); });
-}
-
 void ValueListGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
 }
 
 void ValueListGrid::wheelEvent(QWheelEvent* event) {
-    // Wheel notches are routed by the window to the focused control; one that
-    // reaches the list directly is not the list's to act on.
+    // The window's wheel handlers move the list's row; a notch that reaches the
+    // list directly is not the list's to act on.
     event->ignore();
 }
 
-void ValueListGrid::dragEnterEvent(QDragEnterEvent* event) { acceptAsCopy(event); }
+void ValueListGrid::dragEnterEvent(QDragEnterEvent* event) {
+    acceptAsCopy(event);
+}
 
-void ValueListGrid::dragMoveEvent(QDragMoveEvent* event) { acceptAsCopy(event); }
+void ValueListGrid::dragMoveEvent(QDragMoveEvent* event) {
+    acceptAsCopy(event);
+}
 
 void ValueListGrid::dropEvent(QDropEvent* event) {
     const QStringList paths = droppablePaths(event);
@@ -288,7 +287,14 @@ void ValueListGrid::dropEvent(QDropEvent* event) {
     if (paths.isEmpty())
         return;
     QMetaObject::invokeMethod(
-        this, [this, paths] { emit filesDropped(paths); }, Qt::QueuedConnection);
+        this,
+        [this, paths] {
+            runGuarded([&] {
+                if (OnFilesDropped)
+                    OnFilesDropped(paths);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 bool ValueListGrid::viewportEvent(QEvent* event) {
@@ -309,7 +315,7 @@ bool ValueListGrid::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseMove) {
             const QPoint position = horizontalHeader()->viewport()->mapTo(
                 this, static_cast<QMouseEvent*>(event)->position().toPoint());
-            runGuarded([&] { raisePointerMoved(position); });
+            runGuarded([&] { raiseMouseMove(position); });
         } else if (event->type() == QEvent::ToolTip)
             return viewportEvent(event);
     }

@@ -7,12 +7,15 @@
 // row, by keys, by the wheel or by the program, and once at the release of a left
 // click that began on a data row (the row follows the pointer while the button is
 // held; the event comes at the release, even when the row did not change).
+// Events are plain callbacks, called directly: an error of the click handler
+// reached through setRow() comes back to setRow()'s caller.
 //
 // Local files and folders dragged from a file manager may be dropped on the
 // list, as a copy; anything else offered is refused.
 #pragma once
 
 #include <QTableWidget>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -26,6 +29,15 @@ public:
     int gridRowCount() const; // N + 1, or 2 when empty
     int entryCount() const { return entryCount_; }
     int row() const { return row_; }
+    // The events; an empty one is not raised.
+    std::function<void()> OnClick;
+    // The pointer moved over the list (position in the list's coordinates).
+    std::function<void(QPoint position)> OnMouseMove;
+    // Local files or folders were dropped on the list (their paths, in the
+    // order offered). Raised from the event loop after the drop has finished, so
+    // that the file manager is not kept waiting by what the window does then.
+    std::function<void(const QStringList& paths)> OnFilesDropped;
+
     // Moves the current row; raises the click event when the row changes.
     void setRow(int row);
 
@@ -45,18 +57,6 @@ public:
     // when the point lies outside every cell.
     std::pair<int, int> cellAt(QPoint position) const;
 
-    // One wheel notch while the list has the focus: one row down or up.
-    void wheelNotch(bool down);
-
-signals:
-    void clickEvent();
-    // The pointer moved over the list (position in the list's coordinates).
-    void pointerMoved(QPoint position);
-    // Local files or folders were dropped on the list (their paths, in the
-    // order offered). Raised from the event loop after the drop has finished, so
-    // that the file manager is not kept waiting by what the window does then.
-    void filesDropped(const QStringList& paths);
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -73,9 +73,8 @@ protected:
 private:
     void handleKeyPress(QKeyEvent* event);
     void handleMouseMove(QMouseEvent* event);
-    // Emit the signals; an error of a connected handler is rethrown here.
     void raiseClickEvent();
-    void raisePointerMoved(QPoint position);
+    void raiseMouseMove(QPoint position);
     int lastRow() const { return gridRowCount() - 1; }
     int dataRowAt(int viewportY) const; // 1.., or -1 when not on a data row
     int rowsPerPage() const;

@@ -1,7 +1,6 @@
 #include "WindowEvents.h"
 
 #include "HandlerGuard.h"
-#include "ValueListGrid.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,8 +13,8 @@ namespace {
 constexpr int wheelNotch = 120;
 }
 
-WindowEvents::WindowEvents(QWidget* window, ValueListGrid* list, WindowEventHandlers handlers)
-    : window_(window), list_(list), handlers_(std::move(handlers)) {
+WindowEvents::WindowEvents(QWidget* window, WindowEventHandlers handlers)
+    : window_(window), handlers_(std::move(handlers)) {
     qApp->installEventFilter(this);
 }
 
@@ -33,16 +32,14 @@ void WindowEvents::routeWheel(QWheelEvent* event) {
     while (wheelRemainder_ >= wheelNotch || wheelRemainder_ <= -wheelNotch) {
         const bool down = wheelRemainder_ < 0;
         wheelRemainder_ += down ? wheelNotch : -wheelNotch;
-        if (list_->hasFocus())
-            list_->wheelNotch(down);
-        else if (down)
+        if (down)
             handlers_.wheelDown();
         else
             handlers_.wheelUp();
     }
 }
 
-bool WindowEvents::moveFocusAmongSiblings(QWidget* focused, bool forward) {
+void WindowEvents::moveFocusAmongSiblings(QWidget* focused, bool forward) {
     // A control alone in its container keeps the focus.
     QWidget* container = focused->parentWidget();
     QWidget* candidate = focused;
@@ -52,28 +49,19 @@ bool WindowEvents::moveFocusAmongSiblings(QWidget* focused, bool forward) {
             candidate->isVisibleTo(window_) && candidate->isEnabled() &&
             (candidate->focusPolicy() & Qt::TabFocus)) {
             candidate->setFocus(Qt::TabFocusReason);
-            return true;
+            return;
         }
     } while (candidate != focused);
-    return false;
 }
 
 bool WindowEvents::eventFilter(QObject* watched, QEvent* event) {
-    // Whether the event is consumed is settled before a handler runs, so that a
-    // handler's error does not pass the event on to a second handling.
-    bool consumed = false;
-    runGuarded([&] { filterEvent(watched, event, consumed); });
-    return consumed || QObject::eventFilter(watched, event);
-}
-
-void WindowEvents::filterEvent(QObject* watched, QEvent* event, bool& consumed) {
     switch (event->type()) {
     case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(event);
         QWidget* focused = QApplication::focusWidget();
         const bool firstReceiver = focused ? watched == focused : watched == window_;
         if (!key->isAutoRepeat() && firstReceiver && isInWindow(watched))
-            handlers_.keyUp(key->key(), key->modifiers());
+            runGuarded([&] { handlers_.keyUp(key->key(), key->modifiers()); });
         break;
     }
     case QEvent::KeyPress: {
@@ -82,21 +70,22 @@ void WindowEvents::filterEvent(QObject* watched, QEvent* event, bool& consumed) 
         const bool arrow = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
                            key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
         if (arrow && button && button == QApplication::focusWidget() && isInWindow(button)) {
-            consumed = true;
             moveFocusAmongSiblings(button,
                                    key->key() == Qt::Key_Down || key->key() == Qt::Key_Right);
+            return true;
         }
         break;
     }
     case QEvent::Wheel:
         if (isInWindow(watched)) {
-            consumed = true;
-            routeWheel(static_cast<QWheelEvent*>(event));
+            runGuarded([&] { routeWheel(static_cast<QWheelEvent*>(event)); });
+            return true;
         }
         break;
     default:
         break;
     }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace pelmaro

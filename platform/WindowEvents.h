@@ -4,8 +4,8 @@
 //     reaches the window's key-up handler once, whichever control has the focus;
 //   - arrow keys on a focused button move the focus among the controls of the
 //     same container, as between dialog controls;
-//   - wheel notches (120 units each) go to the focused control: the list moves
-//     itself while it has the focus, otherwise the window's wheel handlers run.
+//   - wheel notches (120 units each) anywhere in the window run the window's
+//     wheel handlers, whichever control has the focus.
 // The handlers run inside the guard (HandlerGuard.h).
 #pragma once
 
@@ -17,8 +17,6 @@ class QWidget;
 
 namespace pelmaro {
 
-class ValueListGrid;
-
 struct WindowEventHandlers {
     std::function<void(int key, Qt::KeyboardModifiers shift)> keyUp;
     std::function<void()> wheelUp;
@@ -27,22 +25,19 @@ struct WindowEventHandlers {
 
 class WindowEvents : public QObject {
 public:
-    // Watches the application's events for `window`, whose list is `list`,
-    // until it is destroyed.
-    WindowEvents(QWidget* window, ValueListGrid* list, WindowEventHandlers handlers);
+    // Watches the application's events for `window` until it is destroyed.
+    WindowEvents(QWidget* window, WindowEventHandlers handlers);
     ~WindowEvents() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void filterEvent(QObject* watched, QEvent* event, bool& consumed);
     bool isInWindow(QObject* object) const;
     void routeWheel(QWheelEvent* event);
-    bool moveFocusAmongSiblings(QWidget* focused, bool forward);
+    void moveFocusAmongSiblings(QWidget* focused, bool forward);
 
     QWidget* window_;
-    ValueListGrid* list_;
     WindowEventHandlers handlers_;
     int wheelRemainder_ = 0;
 };

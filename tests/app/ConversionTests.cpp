@@ -194,8 +194,11 @@ TEST_F(ConversionTest, OutputsAreNamedAfterTheSourceLessThreeCharactersInItsFold
     form->ValueListEditor1Click();
     form->Button2Click();
     EXPECT_FALSE(QFile::exists(pathOf("BMP")));
-    form->Image1->setPixel(1, 1, 0x0000F8);
-    form->Image2->setPixel(0, 0, 0);
+    QImage held(2, 2, QImage::Format_RGB32);
+    held.fill(Qt::white);
+    held.setPixel(1, 1, qRgb(0xF8, 0, 0));
+    form->Image1->setPicture(held);
+    form->Image2->setPicture(QImage(1, 1, QImage::Format_RGB32));
     form->Button2Click();
     ASSERT_TRUE(QFile::exists(pathOf("BMP")));
     // Its mask stays in the same folder, not beside the folder.

@@ -122,8 +122,11 @@ protected:
 
     void createForm() {
         form = std::make_unique<TForm1>(listFile());
-        QObject::connect(form->ValueListEditor1, &pelmaro::ValueListGrid::clickEvent,
-                         [this] { ++clicks; });
+        pelmaro::ValueListGrid* list = form->ValueListEditor1;
+        list->OnClick = [this, preview = list->OnClick] {
+            ++clicks;
+            preview();
+        };
         QObject::connect(form.get(), &TForm1::previewRan, [this] { ++previews; });
     }
     void showForm() {

@@ -70,8 +70,6 @@ TEST_F(PreviewTest, SizeTextsGiveTheCurrentSizeAndLoadOnlyWhenBothArePositive) {
         const QString entry = rawFile("entry" + c.nameGroup + ".raw", picture);
         addFiles({before, entry});
         ASSERT_EQ(form->ValueListEditor1->row(), 2) << name;
-        EXPECT_EQ(form->ImageWidth, c.width) << name;
-        EXPECT_EQ(form->ImageHeight, c.height) << name;
         EXPECT_EQ(labels(), QString("%1,%2").arg(c.width).arg(c.height)) << name;
         if (c.loaded) {
             EXPECT_EQ(form->Image1->size(), QSize(c.width, c.height)) << name;
@@ -165,26 +163,25 @@ TEST_F(PreviewTest, ABmpEntryLoadsItsPictureAndItsMaskFileOrShowsTheNotice) {
 TEST_F(PreviewTest, OtherListTypesAndAnEmptyListLoadNothing) {
     // An empty list: nothing changes, even through a real click on its empty row.
     showForm();
-    form->ImageWidth = 7;
     form->Label5->setText("9");
     form->Label1->show();
     auto* list = form->ValueListEditor1;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       QPoint(20, list->rowViewportPosition(0) + 5));
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(form->ImageWidth, 7);
     EXPECT_EQ(form->Label5->text(), "9");
     EXPECT_FALSE(form->Label1->isHidden());
 
     // Another list type: the size is read and shown, nothing more.
-    form->Image1->setPixel(0, 0, 0x123456);
+    const QImage held = randomPicture(3, 2, 5);
+    form->Image1->setPicture(held);
     const QSize viewSize = form->Image1->size();
     writeBytes(pathOf("a(4x3).txt"), QByteArray(24, '\0'));
     addFiles({pathOf("a(4x3).txt")});
     EXPECT_EQ(form->Label9->text(), "TXT");
     EXPECT_EQ(labels(), "4,3");
     EXPECT_EQ(form->Image1->size(), viewSize);
-    EXPECT_EQ(form->Image1->pixel(0, 0), 0x123456u);
+    EXPECT_EQ(form->Image1->picture(), held);
     EXPECT_FALSE(form->Image2->hasPicture());
     EXPECT_FALSE(form->Label1->isHidden());
 }

@@ -2,7 +2,6 @@
 // texts that fit their labels in the font the window uses, and its place on the
 // screen. Pixels are read from the window as drawn.
 #include "FormFixture.h"
-#include "WindowPlacement.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -164,30 +163,6 @@ TEST_F(WindowLookTest, EveryLabelsTextFitsItsRectangle) {
     }
 }
 
-TEST(WindowPlacement, CentresTheWholeFrameOnTheScreen) {
-    struct Case {
-        QRect available;
-        QSize client;
-        QMargins frame;
-    };
-    const std::vector<Case> cases = {
-        {{0, 0, 1024, 768}, {393, 542}, {}},
-        {{0, 0, 1024, 768}, {393, 542}, {4, 24, 4, 4}},
-        {{0, 0, 1920, 1080}, {393, 542}, {1, 30, 1, 1}},
-        {{100, 40, 1280, 984}, {393, 542}, {5, 21, 5, 5}},
-    };
-    for (const Case& c : cases) {
-        const QPoint topLeft = pelmaro::centredFramePosition(c.available, c.client, c.frame);
-        const QSize frameSize = c.client.grownBy(c.frame);
-        const int leftRoom = topLeft.x() - c.available.left();
-        const int rightRoom = c.available.right() - (topLeft.x() + frameSize.width() - 1);
-        const int topRoom = topLeft.y() - c.available.top();
-        const int bottomRoom = c.available.bottom() - (topLeft.y() + frameSize.height() - 1);
-        EXPECT_LE(std::abs(leftRoom - rightRoom), 1) << leftRoom << " " << rightRoom;
-        EXPECT_LE(std::abs(topRoom - bottomRoom), 1) << topRoom << " " << bottomRoom;
-    }
-}
-
 TEST_F(WindowLookTest, TheWindowWithItsFrameIsCentredWhenFirstShown) {
     showForm();
     const QScreen* screen = form->screen();
@@ -196,4 +171,16 @@ TEST_F(WindowLookTest, TheWindowWithItsFrameIsCentredWhenFirstShown) {
     const QRect frame = form->frameGeometry();
     EXPECT_LE(std::abs((frame.left() - available.left()) - (available.right() - frame.right())), 1);
     EXPECT_LE(std::abs((frame.top() - available.top()) - (available.bottom() - frame.bottom())), 1);
+}
+
+TEST_F(WindowLookTest, AMoveAfterTheWindowIsOnScreenStaysWhereTheUserPutIt) {
+    showForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QPoint centred = form->pos();
+    for (const QPoint by : {QPoint(-40, -30), QPoint(25, 10)}) {
+        const QPoint wanted = form->pos() + by;
+        form->move(wanted);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->pos(), wanted) << "moved from " << centred.x() << "," << centred.y();
+    }
 }

@@ -250,7 +250,7 @@ TEST_F(NavigationTest, AnEmptyListMovesNowhere) {
     EXPECT_EQ(form->ValueListEditor1->row(), 1);
 }
 
-TEST_F(NavigationTest, WheelNotchesGoToTheFocusedControl) {
+TEST_F(NavigationTest, WheelNotchesAnywhereInTheWindowMoveTheRow) {
     showForm();
     fillList(5);
     auto* list = form->ValueListEditor1;
@@ -259,11 +259,11 @@ TEST_F(NavigationTest, WheelNotchesGoToTheFocusedControl) {
     resetCounters();
     wheel(list, -120);
     EXPECT_EQ(list->row(), 3);
-    wheel(form->Image1, 120); // under the pointer elsewhere: still the list's notch
+    wheel(form->Image1, 120); // under the pointer elsewhere: the same notch
     EXPECT_EQ(list->row(), 2);
     EXPECT_EQ(clicks, 2);
 
-    // With another control focused the window's handlers move the row.
+    // With another control focused the row moves the same way.
     form->Button2->setFocus();
     wheel(list, -240);
     EXPECT_EQ(list->row(), 4);

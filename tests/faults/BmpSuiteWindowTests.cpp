@@ -65,7 +65,8 @@ TEST_P(BmpSuiteWindowTest, EveryPictureConvertsOrIsRefusedClearly) {
             EXPECT_EQ(converted, QString());
             ASSERT_TRUE(form->Image1->hasPicture());
             const QSize size = form->Image1->picture().size();
-            EXPECT_EQ(size, QSize(form->ImageWidth, std::abs(form->ImageHeight)))
+            EXPECT_EQ(size,
+                      QSize(form->Label5->text().toInt(), std::abs(form->Label7->text().toInt())))
                 << "the picture has the size its header gave the list";
             const qint64 pixels = qint64(size.width()) * size.height();
             EXPECT_EQ(QFileInfo(output).size(), 2 * pixels + (pixels + 7) / 8);

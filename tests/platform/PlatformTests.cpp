@@ -1,11 +1,10 @@
-// The stand-ins for the class library: what the window's handlers rely on.
+// The window's building blocks: what the window's handlers rely on.
 #include "Application.h"
 #include "ChildProcess.h"
 #include "Dialogs.h"
 #include "Errors.h"
 #include "Files.h"
 #include "HandlerGuard.h"
-#include "PictureControl.h"
 #include "TestSupport.h"
 #include "ValueListGrid.h"
 
@@ -21,7 +20,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -64,18 +62,6 @@ public:
 
 private:
     QString message_;
-};
-
-// A window's handlers, connected to the list's click event.
-class ClickHandlers : public QObject {
-public:
-    void failing() {
-        ++failingRuns;
-        throw Error(QStringLiteral("Stream read error"));
-    }
-    void counting() { ++countingRuns; }
-    int failingRuns = 0;
-    int countingRuns = 0;
 };
 
 } // namespace
@@ -125,19 +111,20 @@ TEST(ErrorBox, AnErrorOfAHandlerIsShownOnceAndTheLoopGoesOn) {
     EXPECT_TRUE(later);
 }
 
-TEST(HandlerGuard, AnErrorRaisedThroughQtEndsTheHandlerThatCalledQt) {
+TEST(HandlerGuard, AnErrorOfTheClickHandlerEndsEveryHandlerThatMovedTheRow) {
     RecordingDialogs dialogs;
     ValueListGrid grid;
     grid.setEntries({{"a", "1x1"}, {"b", "1x1"}, {"c", "1x1"}});
-    ClickHandlers handlers;
-    connectGuarded(&grid, &ValueListGrid::clickEvent, &handlers, &ClickHandlers::failing);
-    connectGuarded(&grid, &ValueListGrid::clickEvent, &handlers, &ClickHandlers::counting);
+    int clicks = 0;
+    grid.OnClick = [&clicks] {
+        ++clicks;
+        throw Error(QStringLiteral("Stream read error"));
+    };
 
-    // Our code that moves the row gets the click handler's error back once Qt
-    // has returned; the handlers after the failing one do not run.
+    // Our code that moves the row gets the click handler's error from setRow.
     EXPECT_EQ(errorMessageOf([&] { grid.setRow(2); }), "Stream read error");
-    EXPECT_EQ(handlers.failingRuns, 1);
-    EXPECT_EQ(handlers.countingRuns, 0);
+    EXPECT_EQ(grid.row(), 2);
+    EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(dialogs.messages.empty());
 
     // A handler of the event loop that moves the row ends there, and its error
@@ -155,34 +142,14 @@ TEST(HandlerGuard, AnErrorRaisedThroughQtEndsTheHandlerThatCalledQt) {
     QTest::keyClick(&grid, Qt::Key_Up);
     EXPECT_EQ(grid.row(), 2);
     EXPECT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(handlers.failingRuns, 3);
-    EXPECT_EQ(handlers.countingRuns, 0);
-}
-
-TEST(PictureControl, PixelAccessFollowsTheClassLibraryRules) {
-    PictureControl control;
-    control.setControlSize(4, 3);
-    EXPECT_FALSE(control.hasPicture());
-    // The first access creates a white picture of the control's size.
-    EXPECT_EQ(control.pixel(0, 0), 0xFFFFFFu);
-    ASSERT_TRUE(control.hasPicture());
-    EXPECT_EQ(control.picture().size(), QSize(4, 3));
-    EXPECT_EQ(control.pixel(4, 0), 0xFFFFFFFFu);
-    EXPECT_EQ(control.pixel(-1, 2), 0xFFFFFFFFu);
-    // Colour values keep red in the low byte.
-    control.setPixel(1, 2, 0x0000F8);
-    EXPECT_EQ(control.picture().pixel(1, 2), qRgb(248, 0, 0));
-    EXPECT_EQ(control.pixel(1, 2), 0x0000F8u);
-    // The picture stays when the control is resized.
-    control.setControlSize(10, 10);
-    EXPECT_EQ(control.picture().size(), QSize(4, 3));
-    control.clear();
-    EXPECT_FALSE(control.hasPicture());
+    EXPECT_EQ(clicks, 3);
 }
 
 class GridTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        grid.OnClick = [this] { ++clicks; };
+        grid.OnMouseMove = [this](QPoint position) { moves.push_back(position); };
         grid.resize(361, 157);
         grid.setEntries({{"/a.raw", "1x1"},
                          {"/b.raw", "2x2"},
@@ -196,6 +163,8 @@ protected:
         return QPoint(50, grid.rowViewportPosition(row - 1) + grid.rowHeight(row - 1) / 2);
     }
     ValueListGrid grid;
+    int clicks = 0;
+    std::vector<QPoint> moves; // where the pointer was reported, in the list's coordinates
 };
 
 TEST_F(GridTest, NumbersRowsBelowTheTitleRow) {
@@ -212,14 +181,13 @@ TEST_F(GridTest, NumbersRowsBelowTheTitleRow) {
 }
 
 TEST_F(GridTest, RaisesTheClickEventOncePerRowMoveByTheProgram) {
-    QSignalSpy clicks(&grid, &ValueListGrid::clickEvent);
     grid.setRow(1);
-    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(clicks, 0);
     grid.setRow(3);
-    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks, 1);
     grid.setRow(0);
     grid.setRow(6);
-    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks, 1);
     EXPECT_EQ(grid.row(), 3);
 }
 
@@ -241,61 +209,59 @@ TEST_F(GridTest, KeysMoveTheRowWithinTheDataRows) {
     };
     for (const Case& c : cases) {
         grid.setRow(c.from);
-        QSignalSpy clicks(&grid, &ValueListGrid::clickEvent);
+        clicks = 0;
         QTest::keyPress(&grid, c.key, c.modifiers);
         EXPECT_EQ(grid.row(), c.to) << "from " << c.from << " key " << c.key;
-        EXPECT_EQ(clicks.count(), c.from == c.to ? 0 : 1) << "from " << c.from << " key " << c.key;
+        EXPECT_EQ(clicks, c.from == c.to ? 0 : 1) << "from " << c.from << " key " << c.key;
     }
 }
 
 TEST_F(GridTest, ALeftClickRaisesTheEventOnceAtTheRelease) {
-    QSignalSpy clicks(&grid, &ValueListGrid::clickEvent);
     QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, centreOfRow(2));
     EXPECT_EQ(grid.row(), 2);
-    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(clicks, 0);
     // Dragging over rows moves the highlight without raising the event.
     QMouseEvent drag(QEvent::MouseMove, centreOfRow(4),
                      grid.viewport()->mapToGlobal(centreOfRow(4)), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QApplication::sendEvent(grid.viewport(), &drag);
     EXPECT_EQ(grid.row(), 4);
-    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(clicks, 0);
     QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, centreOfRow(4));
-    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks, 1);
     // A click on the current row still raises it at the release.
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centreOfRow(4));
-    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_EQ(clicks, 2);
     // Below the last row nothing is raised.
     grid.setEntries({{"/a.raw", "1x1"}});
-    clicks.clear();
+    clicks = 0;
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
                       QPoint(50, grid.viewport()->height() - 3));
-    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(GridTest, ARightClickFocusesWithoutMovingTheRow) {
     QWidget other;
     other.setFocusPolicy(Qt::StrongFocus);
     grid.setRow(2);
-    QSignalSpy clicks(&grid, &ValueListGrid::clickEvent);
+    clicks = 0;
     QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, centreOfRow(4));
     EXPECT_EQ(grid.row(), 2);
-    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(grid.hasFocus());
 }
 
 TEST_F(GridTest, DeletingTheLastRowMovesTheHighlightUpFirst) {
-    QSignalSpy clicks(&grid, &ValueListGrid::clickEvent);
     grid.setRow(5);
-    clicks.clear();
+    clicks = 0;
     grid.deleteEntryRow(5);
-    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks, 1);
     EXPECT_EQ(grid.row(), 4);
     EXPECT_EQ(grid.cell(0, 4), "/d.raw");
     grid.setRow(2);
-    clicks.clear();
+    clicks = 0;
     grid.deleteEntryRow(2);
-    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(clicks, 0);
     EXPECT_EQ(grid.row(), 2);
     EXPECT_EQ(grid.cell(0, 2), "/c.raw");
     EXPECT_EQ(grid.gridRowCount(), 4);
@@ -312,7 +278,6 @@ TEST_F(GridTest, FindsTheCellUnderAPoint) {
 }
 
 TEST_F(GridTest, ReportsThePointerOverTheTitleRow) {
-    QSignalSpy moved(&grid, &ValueListGrid::pointerMoved);
     QWidget* title = grid.horizontalHeader()->viewport();
     struct Case {
         QPoint at; // in the title row's coordinates
@@ -320,10 +285,10 @@ TEST_F(GridTest, ReportsThePointerOverTheTitleRow) {
     };
     for (const Case& c :
          {Case{{20, title->height() / 2}, {0, 0}}, Case{{300, title->height() / 2}, {1, 0}}}) {
-        moved.clear();
+        moves.clear();
         QTest::mouseMove(title, c.at);
-        ASSERT_EQ(moved.count(), 1) << c.at.x();
-        EXPECT_EQ(grid.cellAt(moved.first().at(0).toPoint()), c.cell) << c.at.x();
+        ASSERT_EQ(moves.size(), 1u) << c.at.x();
+        EXPECT_EQ(grid.cellAt(moves[0]), c.cell) << c.at.x();
     }
 }
 

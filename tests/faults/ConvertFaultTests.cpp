@@ -1,7 +1,8 @@
 // pelmaro-convert against failing files, as a build runs it. The file faults are
 // the table shared with the window (fault_support::fileFaults()), and the
 // hostile files too. Each time: exit status 1, one line
-// "pelmaro-convert: <file>: <message>" with the window's message, no partial or
+// "pelmaro-convert: <file>: <message>" with the window's message for a source
+// and the system's reason for an output, no partial or
 // temporary file, no earlier file lost, the other files still converted (the
 // window's batch ends at the failing entry instead), and a run after the cause
 // is gone that converts.
@@ -9,6 +10,7 @@
 #include "CliHarness.h"
 #include "FaultFiles.h"
 
+#include <cstring>
 #include <string>
 #include <sys/resource.h>
 #include <tuple>
@@ -62,8 +64,12 @@ TEST_P(ConvertFaultTest, ReportedOnStandardErrorAndTheOtherFilesConvert) {
     if (scene.good())
         sources.append(scene.good()->path);
 
+    // A file that cannot be written gives the system's reason, whatever its kind.
+    const bool writing = fault.failingEnd != fault_support::FailingEnd::Source;
+    const QString message = writing ? QString::fromLocal8Bit(std::strerror(fault.errnoValue))
+                                    : scene.message();
     scene.provoke();
-    expectOneFailure(convert(options + sources), scene.failing().path, scene.message());
+    expectOneFailure(convert(options + sources), scene.failing().path, message);
     scene.expectFailedRun();
 
     scene.remedy();

@@ -9,10 +9,14 @@
 #include "PictureFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <cstdlib>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using fault_support::bitmap;
@@ -89,6 +93,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileWindowTest,
 
 // An OS/2 1.x bitmap keeps 16-bit sides in a 12-byte header; taken for the
 // 32-bit fields of the longer headers they made Convert claim terabytes.
+// Entries that are not regular files: a pipe (which would keep a reader waiting
+// for a writer), a device and a folder, as RAW and BMP entries. Each is refused
+// at once with the reader's message, and the window goes on.
+TEST_F(FormTest, PipesDevicesAndFoldersAreRefusedWithoutWaiting) {
+    showForm();
+    const QString pics = folder.filePath(QStringLiteral("pics"));
+    ASSERT_TRUE(QDir().mkdir(pics));
+    const auto place = [&](const QString& name, const std::function<bool(const QByteArray&)>& make) {
+        const QString path = pics + QLatin1Char('/') + name;
+        EXPECT_TRUE(make(QFile::encodeName(path))) << name.toStdString();
+        return path;
+    };
+    const auto pipe = [](const QByteArray& path) { return ::mkfifo(path.constData(), 0600) == 0; };
+    const auto device = [](const QByteArray& path) {
+        return ::symlink("/dev/zero", path.constData()) == 0;
+    };
+    const auto folderOf = [](const QByteArray& path) { return ::mkdir(path.constData(), 0700) == 0; };
+    const std::vector<std::pair<QString, QString>> cases = {
+        {place("pipe(4x4).raw", pipe), "File access denied"},
+        {place("device(4x4).raw", device), "File access denied"},
+        {place("folder(4x4).raw", folderOf), "File access denied"},
+    };
+    for (const auto& [path, message] : cases) {
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(errorMessageOf([&] { addFiles({path}); }), message) << path.toStdString();
+        EXPECT_LT(timer.elapsed(), 1000) << path.toStdString();
+    }
+    form->Clearlist1Click();
+    for (const QString& path : {place("pipe.bmp", pipe), place("device.bmp", device)}) {
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_NE(errorMessageOf([&] { addFiles({path}); }), noError) << path.toStdString();
+        EXPECT_LT(timer.elapsed(), 1000) << path.toStdString();
+    }
+}
+
 TEST_F(FormTest, Os2BitmapConvertsAtItsOwnSize) {
     showForm();
     const QString path = pathOf(QStringLiteral("os2.bmp"));

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <algorithm>
 
 void TForm1::PopupMenu1Popup() {
@@ -21,6 +22,12 @@ void TForm1::PopupMenu1Popup() {
     Size1->setEnabled(!empty && listType_ != ListType::Bmp);
     Removefilefromlist1->setEnabled(!empty);
     Clearlist1->setEnabled(!empty);
+}
+
+// The list's menu opens with its entries enabled for the list as it is now.
+void TForm1::showContextMenu(QPoint position) {
+    PopupMenu1Popup();
+    PopupMenu1->popup(ValueListEditor1->viewport()->mapToGlobal(position));
 }
 
 QString TForm1::ProbeImageSize(const QString& name, const QString& path) {

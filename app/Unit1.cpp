@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
+#include <functional>
 
 namespace {
 
@@ -132,7 +133,7 @@ TForm1::TForm1(const QString& listFilePath, QWidget* parent)
     ValueListEditor1->OnMouseMove = [this](QPoint position) {
         ValueListEditor1MouseMove(position);
     };
-    ValueListEditor1->OnFilesDropped = [this](const QStringList& paths) { openFiles(paths); };
+    ValueListEditor1->OnFilesDropped = std::bind_front(&TForm1::openFiles, this);
 
     // Key preview, and the wheel over any control of the window.
     events_ = std::make_unique<pelmaro::WindowEvents>(
@@ -238,7 +239,3 @@ void TForm1::ValueListEditor1MouseMove(QPoint position) {
         ValueListEditor1->setToolTip(ValueListEditor1->cell(0, row));
 }
 
-void TForm1::showContextMenu(QPoint position) {
-    PopupMenu1Popup();
-    PopupMenu1->popup(ValueListEditor1->viewport()->mapToGlobal(position));
-}

@@ -4,18 +4,6 @@
 
 namespace pelmaro::bmp {
 
-namespace {
-
-std::uint32_t word16(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8;
-}
-
-std::uint32_t word32(const std::uint8_t* at) {
-    return word16(at) | word16(at + 2) << 16;
-}
-
-} // namespace
-
 BmpSides sidesOf(std::span<const std::uint8_t, sidesPrefixLength> prefix) {
     // Read as the fields of the longer headers, the 16-bit sides of a 12-byte
     // header would claim millions by hundreds of thousands of pixels.

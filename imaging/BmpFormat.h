@@ -23,6 +23,12 @@
 
 namespace pelmaro::bmp {
 
+// The little-endian numbers of a file.
+inline std::uint32_t word16(const std::uint8_t* at) {
+    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8;
+}
+inline std::uint32_t word32(const std::uint8_t* at) { return word16(at) | word16(at + 2) << 16; }
+
 inline constexpr std::size_t fileHeaderLength = 14;
 // The bytes up to and including the height of the common header.
 inline constexpr std::size_t sidesPrefixLength = 26;

@@ -35,11 +35,6 @@ unsigned shiftOf(std::uint32_t mask) {
     return shift;
 }
 
-std::uint32_t littleEndian32(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
-           std::uint32_t(at[3]) << 24;
-}
-
 } // namespace
 
 BmpRowReader::BmpRowReader(const QString& path)
@@ -162,7 +157,7 @@ void BmpRowReader::decodeRow(const std::uint8_t* stored, QRgb* row) const {
         // row is read byte by byte, as nothing may follow it.
         int x = 0;
         for (; x + 1 < width; ++x)
-            row[x] = 0xFF000000u | (littleEndian32(stored + 3 * x) & 0x00FFFFFFu);
+            row[x] = 0xFF000000u | (word32(stored + 3 * x) & 0x00FFFFFFu);
         for (; x < width; ++x)
             row[x] = qRgb(stored[3 * x + 2], stored[3 * x + 1], stored[3 * x]);
         break;
@@ -172,7 +167,7 @@ void BmpRowReader::decodeRow(const std::uint8_t* stored, QRgb* row) const {
         if (bitsPerPixel_ == 32 && red_.mask == 0xFF0000u && green_.mask == 0x00FF00u &&
             blue_.mask == 0x0000FFu) {
             for (int x = 0; x < width; ++x)
-                row[x] = 0xFF000000u | (littleEndian32(stored + 4 * x) & 0x00FFFFFFu);
+                row[x] = 0xFF000000u | (word32(stored + 4 * x) & 0x00FFFFFFu);
             break;
         }
         const auto value = [](std::uint32_t pixel, const Channel& channel) {
@@ -180,8 +175,7 @@ void BmpRowReader::decodeRow(const std::uint8_t* stored, QRgb* row) const {
         };
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* at = stored + bytes * x;
-            const std::uint32_t pixel =
-                bytes == 2 ? std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 : littleEndian32(at);
+            const std::uint32_t pixel = bytes == 2 ? word16(at) : word32(at);
             row[x] = qRgb(value(pixel, red_), value(pixel, green_), value(pixel, blue_));
         }
     }

@@ -6,12 +6,7 @@ namespace pelmaro {
 
 namespace {
 
-int decimalDigit(QChar c) {
-    const char16_t u = c.unicode();
-    return u >= u'0' && u <= u'9' ? u - u'0' : -1;
-}
-
-int hexadecimalDigit(QChar c) {
+int digitOf(QChar c) {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
         return u - u'0';
@@ -48,37 +43,24 @@ std::optional<qint32> readWholeNumber(QStringView text) {
     if (i == n)
         return std::nullopt;
 
-    if (hexadecimal) {
-        quint64 value = 0;
-        for (; i < n; ++i) {
-            const int digit = hexadecimalDigit(text[i]);
-            if (digit < 0)
-                return std::nullopt;
-            value = value * 16 + static_cast<quint64>(digit);
-            if (value > 0xFFFFFFFFu)
-                return std::nullopt;
-        }
-        // The digits are a 32-bit pattern; a "-" negates it with wrap-around.
-        quint32 bits = static_cast<quint32>(value);
-        if (negative)
-            bits = 0u - bits;
-        return static_cast<qint32>(bits);
-    }
-
-    // The magnitude may reach 2^31 only for a negative number.
-    const quint64 limit = negative ? 0x80000000u : 0x7FFFFFFFu;
-    quint64 magnitude = 0;
+    // A decimal magnitude may reach 2^31 only for a negative number; hexadecimal
+    // digits are a 32-bit pattern ("$FFFFFFFF" is -1).
+    const unsigned base = hexadecimal ? 16 : 10;
+    const quint64 limit = hexadecimal ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
+    quint64 value = 0;
     for (; i < n; ++i) {
-        const int digit = decimalDigit(text[i]);
-        if (digit < 0)
+        const int digit = digitOf(text[i]);
+        if (digit < 0 || digit >= int(base))
             return std::nullopt;
-        magnitude = magnitude * 10 + static_cast<quint64>(digit);
-        if (magnitude > limit)
+        value = value * base + static_cast<quint64>(digit);
+        if (value > limit)
             return std::nullopt;
     }
-    const qint64 value =
-        negative ? -static_cast<qint64>(magnitude) : static_cast<qint64>(magnitude);
-    return static_cast<qint32>(value);
+    // A "-" negates the 32 bits with wrap-around.
+    quint32 bits = static_cast<quint32>(value);
+    if (negative)
+        bits = 0u - bits;
+    return static_cast<qint32>(bits);
 }
 
 qint32 strictWholeNumber(const QString& text) {

@@ -505,6 +505,23 @@ TEST(RawDecodeTest, ReusedImageIsFullyOverwritten) {
     EXPECT_EQ(image, decodedMask({0x0F}, 9, 5));
 }
 
+// A picture of memory of its own, whose rows are padded, is painted where it
+// is, row by row: no row lands in another's place or in the padding.
+TEST(RawDecodeTest, PictureWithPaddedRowsIsPaintedInPlace) {
+    std::mt19937 random(12);
+    const Bytes plane = randomBytes(2 * 13 * 7, random);
+    std::vector<uchar> memory(static_cast<std::size_t>((13 * 4 + 20) * 7), 0xEE);
+    QImage image(memory.data(), 13, 7, 13 * 4 + 20, QImage::Format_RGB32);
+    raw::RawFileReader(rawFileOf(plane), 13, 7).readPicture(image);
+    EXPECT_EQ(image.constBits(), memory.data());
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 13; ++x)
+            ASSERT_EQ(image.pixel(x, y), referencePixel(wordAt(plane, 13 * y + x,
+                                                               ByteOrder::BigEndian)));
+        EXPECT_EQ(memory[static_cast<std::size_t>((13 * 4 + 20) * y + 13 * 4)], 0xEE) << y;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Encoding pictures of another size or format
 

@@ -46,7 +46,7 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
     QCommandLineParser parser;
     const QCommandLineOption size({"s", "size"}, {}, "WxH");
     const QCommandLineOption outputFolder({"o", "output-dir"}, {}, "dir");
-    const QCommandLineOption format({"f", "format"}, {}, "bmp|png|c", "bmp");
+    const QCommandLineOption format({"f", "format"}, {}, "bmp|png|c|h", "bmp");
     const QCommandLineOption byteOrder({"b", "byte-order"}, {}, "big|little", "big");
     const QCommandLineOption pixelFormat(QStringLiteral("pixel-format"), {}, "rgb565|bgr565",
                                          "rgb565");
@@ -54,11 +54,14 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
     const QCommandLineOption name(QStringLiteral("name"), {}, "id");
     const QCommandLineOption section(QStringLiteral("section"), {}, "name");
     const QCommandLineOption noMask(QStringLiteral("no-mask"));
+    const QCommandLineOption cWords(QStringLiteral("c-words"));
+    const QCommandLineOption swapBytes(QStringLiteral("swap-bytes"));
+    const QCommandLineOption cBraces(QStringLiteral("c-braces"));
     const QCommandLineOption jobs({"j", "jobs"}, {}, "n", QString::number(std::max(processors, 1)));
     const QCommandLineOption quiet(QStringList{"q", "quiet"});
     const QCommandLineOption verbose(QStringLiteral("verbose"));
     parser.addOptions({size, outputFolder, format, byteOrder, pixelFormat, dither, name, section,
-                       noMask, jobs, quiet, verbose});
+                       noMask, jobs, quiet, verbose, cWords, swapBytes, cBraces});
 
     CommandLine result;
     result.action = readOptions(parser, arguments);
@@ -74,7 +77,10 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
             throw Error(QStringLiteral("bad --output-dir: the folder name is empty"));
         options.format = readChoice<PictureFormat>(
             parser, format,
-            {{"bmp", PictureFormat::Bmp}, {"png", PictureFormat::Png}, {"c", PictureFormat::C}});
+            {{"bmp", PictureFormat::Bmp},
+             {"png", PictureFormat::Png},
+             {"c", PictureFormat::C},
+             {"h", PictureFormat::Header}});
         options.byteOrder = readChoice<raw::ByteOrder>(
             parser, byteOrder,
             {{"big", raw::ByteOrder::BigEndian}, {"little", raw::ByteOrder::LittleEndian}});
@@ -85,22 +91,33 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
 
         if (parser.isSet(name)) {
             options.cName = parser.value(name);
-            if (options.format != PictureFormat::C)
-                throw Error(QStringLiteral("bad --name: it goes with --format c"));
+            if (!isCFormat(options.format))
+                throw Error(QStringLiteral("bad --name: it goes with --format c or h"));
             if (!raw::isCIdentifier(options.cName))
-                throw Error(QStringLiteral("bad --name \"%1\": give a C identifier (a letter or "
-                                           "\"_\", then letters, digits and \"_\")")
+                throw Error(QStringLiteral("bad --name \"%1\": give a letter, then letters, "
+                                           "digits and single \"_\" between them, not a C or "
+                                           "C++ keyword")
                                 .arg(options.cName));
         }
         if (parser.isSet(section)) {
             options.section = parser.value(section);
-            if (options.format != PictureFormat::C)
-                throw Error(QStringLiteral("bad --section: it goes with --format c"));
+            if (!isCFormat(options.format))
+                throw Error(QStringLiteral("bad --section: it goes with --format c or h"));
             if (!raw::isSectionName(options.section))
                 throw Error(QStringLiteral("bad --section \"%1\": give letters, digits and "
                                            "\"_\", \".\", \"$\" or \"-\"")
                                 .arg(options.section));
         }
+
+        options.cWords = parser.isSet(cWords);
+        options.swapBytes = parser.isSet(swapBytes);
+        options.cBraces = parser.isSet(cBraces);
+        if (options.cWords && !isCFormat(options.format))
+            throw Error(QStringLiteral("bad --c-words: it goes with --format c or h"));
+        if (options.swapBytes && !options.cWords)
+            throw Error(QStringLiteral("bad --swap-bytes: it goes with --c-words"));
+        if (options.cBraces && options.format != PictureFormat::C)
+            throw Error(QStringLiteral("bad --c-braces: it goes with --format c"));
 
         const std::optional<int> count = positiveDecimal(parser.value(jobs));
         if (!count)

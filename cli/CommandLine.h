@@ -11,8 +11,13 @@
 
 namespace pelmaro::cli {
 
-// C: every input becomes a C header holding its RAW file's bytes.
-enum class PictureFormat { Bmp, Png, C };
+// C: every input becomes a C header and a C file holding its RAW file's bytes;
+// Header: a single self-contained header holding them.
+enum class PictureFormat { Bmp, Png, C, Header };
+
+inline bool isCFormat(PictureFormat format) {
+    return format == PictureFormat::C || format == PictureFormat::Header;
+}
 
 struct ConvertOptions {
     // The size of every RAW input; without it each RAW input's name gives its own.
@@ -24,10 +29,15 @@ struct ConvertOptions {
     raw::PixelLayout pixelLayout = raw::PixelLayout::Rgb565;
     // Pictures into RAW files and C headers: error diffusion into 5-6-5 colours.
     bool dither = false;
-    // --format c: the identifier of the single input (empty: from its name),
+    // --format c or h: the identifier of the single input (empty: from its name),
     // and the linker section of the arrays (empty: none).
     QString cName;
     QString section;
+    // C output: a uint16_t pixel array (exchanging each word's bytes with
+    // swapBytes); brace lists instead of string literals in the C file.
+    bool cWords = false;
+    bool swapBytes = false;
+    bool cBraces = false;
     // RAW inputs write no mask picture; picture inputs ignore their mask files.
     bool noMask = false;
     int jobs = 1;

@@ -62,6 +62,9 @@ raw::CSourceLayout headerLayout(const QString& path, int width, int height, bool
             .order = options.byteOrder,
             .layout = options.pixelLayout,
             .maskPlane = maskPlane,
+            .words = options.cWords,
+            .swapBytes = options.swapBytes,
+            .braces = options.cBraces,
             .section = options.section,
             .generator = QStringLiteral("pelmaro-convert " PELMARO_VERSION)};
 }
@@ -73,8 +76,7 @@ void convertRawFileToC(const QString& path, ImageSize size, const ConvertOptions
                        OutputGroup& group) {
     raw::RawFileReader reader(path, size.width, size.height);
     const bool maskPlane = reader.hasMask() && !options.noMask;
-    const QString headerPath = outputPathOf(path, options);
-    raw::CSourceWriter header(headerPath,
+    raw::CSourceWriter header(outputPathOf(path, options), cSourcePathOf(path, options),
                               headerLayout(path, size.width, size.height, maskPlane, options),
                               &group);
     const std::size_t rowBytes = 2 * static_cast<std::size_t>(size.width);
@@ -92,7 +94,7 @@ void convertRawFileToC(const QString& path, ImageSize size, const ConvertOptions
 
 void convertRawFile(const QString& path, const ConvertOptions& options, OutputGroup& group) {
     const ImageSize size = rawInputSize(path, options);
-    if (options.format == PictureFormat::C)
+    if (isCFormat(options.format))
         convertRawFileToC(path, size, options, group);
     else if (options.format == PictureFormat::Bmp)
         convertRawFileToBmp(path, size, options, group);
@@ -171,9 +173,10 @@ void convertPictureFile(const QString& path, const QString& maskFile,
                                     .layout = options.pixelLayout,
                                     .dither = options.dither,
                                     .maskPlane = true};
-    if (options.format == PictureFormat::C) {
-        raw::CSourceWriter writer(
-            outputPath, headerLayout(path, width, height, encoding.maskPlane, options), &group);
+    if (isCFormat(options.format)) {
+        raw::CSourceWriter writer(outputPath, cSourcePathOf(path, options),
+                                  headerLayout(path, width, height, encoding.maskPlane, options),
+                                  &group);
         raw::writeRaw(width, height, picture.rows(width), mask ? &maskRows : nullptr, encoding,
                       writer.sink());
         writer.commit();
@@ -194,13 +197,19 @@ QString cIdentifierOf(const QString& path, const ConvertOptions& options) {
 }
 
 QString outputPathOf(const QString& source, const ConvertOptions& options) {
-    if (options.format == PictureFormat::C)
-        return headerOutputPathOf(source, options.outputFolder);
+    if (isCFormat(options.format))
+        return headerOutputPathOf(source, cIdentifierOf(source, options), options.outputFolder);
     QString extension = QStringLiteral("RAW");
     if (isRawInput(source))
         extension =
             options.format == PictureFormat::Png ? QStringLiteral("PNG") : QStringLiteral("BMP");
     return pelmaro::outputPathOf(source, extension, options.outputFolder);
+}
+
+QString cSourcePathOf(const QString& source, const ConvertOptions& options) {
+    if (options.format != PictureFormat::C)
+        return {};
+    return outputPathOf(source, options).chopped(1) + u'c';
 }
 
 ImageSize rawInputSize(const QString& path, const ConvertOptions& options) {

@@ -17,9 +17,13 @@ bool isRawInput(const QString& path);
 
 // The output of an input (OutputNames.h): in the source's folder or the output
 // folder, "BMP" or "PNG" for a RAW input, "RAW" for a picture. The source's
-// dot stays: logo.raw gives logo.BMP, pic.png gives pic.RAW. With --format c,
-// the name less its extension and ".h" for every input: logo.png gives logo.h.
+// dot stays: logo.raw gives logo.BMP, pic.png gives pic.RAW. With --format c or
+// h, the identifier and ".h" for every input: logo(176x220).raw gives logo.h.
 QString outputPathOf(const QString& source, const ConvertOptions& options);
+
+// --format c: the C file beside the header of outputPathOf (logo.c beside
+// logo.h); "" for every other format.
+QString cSourcePathOf(const QString& source, const ConvertOptions& options);
 
 // The C identifier of an input's header: --name, else made from its file name
 // (CSourceWriter.h).

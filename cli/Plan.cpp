@@ -41,7 +41,7 @@ FileKeys keysOf(const QString& path) {
 // is longer than its pixel plane.
 QStringList rawOutputs(const QString& path, const ConvertOptions& options) {
     const QString picture = outputPathOf(path, options);
-    if (options.format == PictureFormat::C || options.noMask)
+    if (isCFormat(options.format) || options.noMask)
         return {picture};
     const ImageSize size = rawInputSize(path, options);
     const qint64 pixelBytes = 2 * qint64(size.width) * size.height;
@@ -54,6 +54,7 @@ InputPlan planInput(const QString& path, const ConvertOptions& options) {
     InputPlan plan;
     plan.input = path;
     try {
+        const QString cSource = cSourcePathOf(path, options);
         if (isRawInput(path)) {
             plan.outputs = rawOutputs(path, options);
         } else {
@@ -61,6 +62,8 @@ InputPlan planInput(const QString& path, const ConvertOptions& options) {
             if (!options.noMask)
                 plan.maskFile = findCompanionFile(maskInputNameOf(path));
         }
+        if (!cSource.isEmpty())
+            plan.outputs << cSource;
     } catch (const Error& error) {
         plan.refusal = error.message();
         plan.outputs.clear();
@@ -145,7 +148,7 @@ std::vector<InputPlan> planCall(const QStringList& files, const ConvertOptions& 
 
     // The arrays of C headers that one firmware may include together: the
     // later of two inputs of one identifier is refused.
-    if (options.format == PictureFormat::C) {
+    if (isCFormat(options.format)) {
         QHash<QString, qsizetype> identifiers;
         for (qsizetype i = 0; i < files.size(); ++i) {
             InputPlan& plan = plans[std::size_t(i)];

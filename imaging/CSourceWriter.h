@@ -1,21 +1,34 @@
-// C headers holding a RAW file's bytes (RawFormat.h) as two const arrays, for
-// pictures compiled into firmware. The writer is a byte sink: it takes exactly
-// the bytes a RAW file would hold, the pixel plane then the mask plane, and
-// writes them as text as they come, 16 bytes a line:
+// C source for firmware holding a RAW file's bytes (RawFormat.h): the pixel
+// plane, then the mask plane (1 bit a pixel, 1 = drawn, 0 = transparent, first
+// pixel in the most significant bit). The writer is a byte sink: it takes
+// exactly the bytes a RAW file would hold and writes them as text as they come.
 //
-//   /* logo.png: 176 x 220, RGB565 big-endian, then the mask plane (...).
-//      Written by pelmaro-convert 1.1.0. */
-//   #pragma once
-//   #include <stdint.h>
-//   #define LOGO_WIDTH 176
-//   #define LOGO_HEIGHT 220
-//   static const uint8_t logo_pixels[77440] = {
-//       0x12, 0x34, ...
-//   };
-//   static const uint8_t logo_mask[4840] = { ... };
+// Two forms. Split (a header and a .c file): the header declares, the .c file
+// defines, so the data exists once however many files include the header:
 //
-// Without a mask plane there is no mask array. A section name puts both arrays
-// into that linker section, aligned to 4 bytes.
+//   logo.h                                  logo.c
+//   #ifndef PELMARO_ASSET_LOGO_H            #include "logo.h"
+//   #include <stdint.h>                     PELMARO_ALIGN4 PELMARO_ASSET_ATTRIBUTE
+//   ... pelmaro_image_t, once ...           const uint8_t logo_pixels[77440]
+//   #define LOGO_WIDTH 176                      PELMARO_NONSTRING =
+//   #define LOGO_HEIGHT 220                     "\x12\x34..."
+//   #define LOGO_PIXELS_BYTES 77440             ...;
+//   #define LOGO_MASK_BYTES 4840            ... logo_mask[4840] ...
+//   #define LOGO_MASK_STRIDE 0              const pelmaro_image_t logo = {...};
+//   extern const uint8_t logo_pixels[77440];
+//   extern const uint8_t logo_mask[4840];
+//   extern const pelmaro_image_t logo;
+//
+// The .c file's byte arrays are string literals, every byte as "\xNN" (a
+// compiler parses a literal as one token, a brace list as one per byte); a
+// literal fills its array exactly, which C allows. With `braces` they are
+// brace lists. Self-contained (one header): the same text with the data in the
+// header, as static const brace lists, for programs of one source file.
+//
+// With `words` the pixel array is `const uint16_t <id>_pixels[W * H]` of words
+// written as numbers (0xF800), decoded from the RAW bytes in `order`, and with
+// `swapBytes` their two bytes exchanged. Without a mask plane there is no mask
+// array and the descriptor's mask is NULL.
 #pragma once
 
 #include "Files.h"
@@ -36,16 +49,26 @@ struct CSourceLayout {
     ByteOrder order = ByteOrder::BigEndian;
     PixelLayout layout = PixelLayout::Rgb565;
     bool maskPlane = true;
-    QString section;   // empty: none
-    QString generator; // "<program> <version>", named in the opening comment
+    // Bytes a mask row when each row starts on a byte; 0: the continuous plane
+    // of the RAW format. The mask bytes given must be laid out so.
+    int maskStride = 0;
+    bool words = false;     // a uint16_t pixel array
+    bool swapBytes = false; // words: each with its two bytes exchanged
+    bool braces = false;    // split form: brace lists instead of string literals
+    QString section;        // empty: none
+    QString generator;      // "<program> <version>", named in the opening comment
 };
 
-// Whether `text` is a C identifier: a letter or "_", then letters, digits and "_".
+// Whether `text` may be the identifier of C output: letters, digits and single
+// "_" between them, not starting with a digit, and not a C or C++ keyword. Such
+// a name is never reserved, and neither are the names made of it.
 bool isCIdentifier(const QString& text);
 
 // The identifier of a file name (a path's folders are dropped): the name less
-// its extension (the last "." on), every character outside A-Z, a-z, 0-9 and
-// "_" as "_", and "_" before a leading digit; "_" for an empty name.
+// its extension (the last "." on) and less its "(WxH)" group, every character
+// outside A-Z, a-z, 0-9 and "_" as "_", runs of "_" as one, no "_" at either
+// end, and "img_" before a name that is then empty, starts with a digit or is
+// a keyword: "logo(176x220).raw" gives "logo", "7-seg.png" gives "img_7_seg".
 QString cIdentifierOf(const QString& path);
 
 // Whether `text` may name a linker section: letters, digits, "_", ".", "$", "-".
@@ -53,9 +76,11 @@ bool isSectionName(const QString& text);
 
 class CSourceWriter {
 public:
-    // Creates the file through a temporary one (AtomicFileWriter, the
-    // I/O errors); nothing is in place before commit().
-    CSourceWriter(const QString& path, const CSourceLayout& layout, OutputGroup* group = nullptr);
+    // Creates the files through temporary ones (AtomicFileWriter, the I/O
+    // errors); nothing is in place before commit(). An empty `sourcePath`
+    // writes the self-contained header alone.
+    CSourceWriter(const QString& headerPath, const QString& sourcePath,
+                  const CSourceLayout& layout, OutputGroup* group = nullptr);
     ~CSourceWriter();
     CSourceWriter(const CSourceWriter&) = delete;
     CSourceWriter& operator=(const CSourceWriter&) = delete;
@@ -63,7 +88,7 @@ public:
     // The next bytes of the RAW file.
     void write(std::span<const std::uint8_t> bytes);
     ByteSink sink();
-    // Closes the arrays and puts the file in place; the bytes must have been
+    // Closes the arrays and puts the files in place; the bytes must have been
     // exactly those of the RAW file.
     void commit();
 

@@ -24,9 +24,9 @@ QString outputPathOf(const QString& source, const QString& extension, const QStr
     return outputFolderOf(source, outputFolder) + shortened(fileNameOf(source), 3) + extension;
 }
 
-QString headerOutputPathOf(const QString& source, const QString& outputFolder) {
-    return outputFolderOf(source, outputFolder) + withoutExtension(fileNameOf(source)) +
-           QStringLiteral(".h");
+QString headerOutputPathOf(const QString& source, const QString& identifier,
+                           const QString& outputFolder) {
+    return outputFolderOf(source, outputFolder) + identifier + QStringLiteral(".h");
 }
 
 QString maskOutputPathOf(const QString& picturePath) {

@@ -14,10 +14,12 @@ namespace pelmaro {
 QString outputPathOf(const QString& source, const QString& extension,
                      const QString& outputFolder = QString());
 
-// The C header of `source`: the folder as for outputPathOf, then the file name
-// less its extension (the last "." of the name on), then ".h": logo.png gives
-// logo.h, logo(176x220).raw gives logo(176x220).h.
-QString headerOutputPathOf(const QString& source, const QString& outputFolder = QString());
+// The C header of `source` whose identifier is `identifier` (CSourceWriter.h):
+// the folder as for outputPathOf, then the identifier and ".h": art/logo.png
+// gives art/logo.h, logo(176x220).raw gives logo.h. Its C file is the same
+// name with ".c".
+QString headerOutputPathOf(const QString& source, const QString& identifier,
+                           const QString& outputFolder = QString());
 
 // The mask picture written beside the picture `picturePath`: in its folder,
 // its file name less four characters, then "_mask." and the name's last three

@@ -171,7 +171,7 @@ struct CSourceWriter::State {
         define("_HEIGHT", std::size_t(layout.height));
         define("_PIXELS_BYTES", pixelBytes);
         define("_MASK_BYTES", maskBytes);
-        // --mask-rows lays the mask rows out on bytes; the stride says so.
+        // Bytes a mask row; 0: the continuous plane.
         define("_MASK_STRIDE", std::size_t(layout.maskStride));
 
         const std::string pixelType = words ? "uint16_t " : "uint8_t ";

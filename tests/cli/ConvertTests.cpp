@@ -283,8 +283,8 @@ TEST(ConvertOptions, HelpAndVersionGoToStandardOutput) {
         ASSERT_TRUE(succeeded(run)) << option;
         for (const char* expected :
              {"pelmaro-convert [options] FILE...", "-s, --size <WxH>", "-o, --output-dir <dir>",
-              "-f, --format <bmp|png|c>", "-b, --byte-order <big|little>",
-              "--pixel-format <rgb565|bgr565>", "--dither", "--name <id>", "--section <name>",
+              "-f, --format <bmp|png|c|h>", "-b, --byte-order <big|little>",
+              "--pixel-format <rgb565|bgr565>", "--dither", "--name <id>", "--section <name>", "--c-words", "--swap-bytes", "--c-braces",
               "--no-mask", "-j, --jobs <n>", "-q, --quiet", "--verbose",
               "-h, --help / -v, --version", "_mask.BMP", "all 0xFF bytes"})
             EXPECT_TRUE(run.out.contains(expected)) << option << " lacks " << expected;
@@ -335,6 +335,13 @@ TEST_P(UsageErrors, ExitWithStatusTwoAndConvertNothing) {
         {"--size", text, "a(2x2).raw"},                                                            \
             "bad --size \"" text "\": give two positive whole numbers as WxH, e.g. 176x220"        \
     }
+// --name follows the rules of the identifiers made of file names.
+#define BAD_NAME(text)                                                                             \
+    UsageCase {                                                                                    \
+        {"-f", "c", "--name", text, "a(2x2).raw"},                                                 \
+            "bad --name \"" text "\": give a letter, then letters, digits and single \"_\" "     \
+            "between them, not a C or C++ keyword"                                                 \
+    }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrors,
@@ -349,21 +356,23 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_SIZE("5x0"), BAD_SIZE("12"), BAD_SIZE("axb"), BAD_SIZE("-3x4"), BAD_SIZE("3x-4"),
         BAD_SIZE("x5"), BAD_SIZE("5x"), BAD_SIZE("0x10"), BAD_SIZE("5 x 4"), BAD_SIZE("5x4x3"),
         BAD_SIZE("99999999999x2"), BAD_SIZE("2147483647x2147483647"), BAD_SIZE(""),
-        UsageCase{{"-f", "gif", "a(2x2).raw"}, "bad --format \"gif\": give bmp, png or c"},
+        UsageCase{{"-f", "gif", "a(2x2).raw"}, "bad --format \"gif\": give bmp, png, c or h"},
         UsageCase{{"--pixel-format", "rgb555", "a(2x2).raw"},
                   "bad --pixel-format \"rgb555\": give rgb565 or bgr565"},
         UsageCase{{"--pixel-format=", "a(2x2).raw"},
                   "bad --pixel-format \"\": give rgb565 or bgr565"},
-        UsageCase{{"-f", "c", "--name", "7up", "a(2x2).raw"},
-                  "bad --name \"7up\": give a C identifier (a letter or \"_\", then letters, "
-                  "digits and \"_\")"},
-        UsageCase{{"-f", "c", "--name", "my-logo", "a(2x2).raw"},
-                  "bad --name \"my-logo\": give a C identifier (a letter or \"_\", then "
-                  "letters, digits and \"_\")"},
+        BAD_NAME("7up"), BAD_NAME("my-logo"), BAD_NAME("_logo"), BAD_NAME("logo_"),
+        BAD_NAME("my__logo"), BAD_NAME("int"), BAD_NAME("class"), BAD_NAME(""),
         UsageCase{{"-f", "c", "--name", "logo", "a(2x2).raw", "b(2x2).raw"},
                   "bad --name: it names a single FILE, 2 given"},
-        UsageCase{{"--name", "logo", "a(2x2).raw"}, "bad --name: it goes with --format c"},
-        UsageCase{{"--section", ".assets", "a(2x2).raw"}, "bad --section: it goes with --format c"},
+        UsageCase{{"--name", "logo", "a(2x2).raw"}, "bad --name: it goes with --format c or h"},
+        UsageCase{{"--section", ".assets", "a(2x2).raw"},
+                  "bad --section: it goes with --format c or h"},
+        UsageCase{{"--c-words", "a(2x2).raw"}, "bad --c-words: it goes with --format c or h"},
+        UsageCase{{"-f", "c", "--swap-bytes", "a(2x2).raw"},
+                  "bad --swap-bytes: it goes with --c-words"},
+        UsageCase{{"-f", "h", "--c-braces", "a(2x2).raw"},
+                  "bad --c-braces: it goes with --format c"},
         UsageCase{{"-f", "c", "--section", "a\"b", "a(2x2).raw"},
                   "bad --section \"a\"b\": give letters, digits and \"_\", \".\", \"$\" or "
                   "\"-\""},

@@ -1,5 +1,5 @@
-// pelmaro-convert for firmware builds: C headers that hold exactly the bytes of
-// the RAW files, blue-first pixel words, and dithering.
+// pelmaro-convert for firmware builds: C output that holds exactly the bytes of
+// the RAW files and links like code, blue-first pixel words, and dithering.
 #include "CliHarness.h"
 #include "PelmaroVersion.h"
 
@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <cstring>
 #include <random>
 
 using cli_testing::bytesOf;
@@ -37,49 +38,124 @@ void writeMaskedPicture(const CliFolder& folder, const QString& name) {
     savePicture(folder, name + "_mask.png", mask);
 }
 
-// Compiles `header` with the system C compiler into a program that writes its
-// pixel array, then its mask array when it has one, to a file, and prints
-// the width and height macros; returns the file's bytes.
-QByteArray arraysOfHeader(const CliFolder& folder, const QString& header, const QString& id,
-                          bool withMask, QByteArray* printed) {
-    const QString macro = id.toUpper();
-    QString program = QStringLiteral("#include <stdio.h>\n#include \"%1\"\n"
-                                     "int main(int argc, char **argv) {\n"
-                                     "    FILE *f = fopen(argv[1], \"wb\");\n"
-                                     "    fwrite(%2_pixels, 1, sizeof %2_pixels, f);\n")
-                          .arg(folder.path(header), id);
-    if (withMask)
-        program += QStringLiteral("    fwrite(%1_mask, 1, sizeof %1_mask, f);\n").arg(id);
-    program += QStringLiteral("    printf(\"%d x %d\", %1_WIDTH, %1_HEIGHT);\n"
-                              "    return fclose(f) != 0;\n}\n")
-                   .arg(macro);
-    folder.write("main.c", program.toUtf8());
-    QProcess compiler;
-    compiler.start(
-        "cc", {"-std=c99", "-Wall", "-Werror", "-o", folder.path("arrays"), folder.path("main.c")});
-    if (!compiler.waitForFinished(60000) || compiler.exitCode() != 0) {
-        ADD_FAILURE() << "cc failed: " << compiler.errorString().toStdString() << " "
-                      << compiler.readAllStandardError().toStdString();
-        return {};
+// Runs a tool of the build in `folder`; its failure is a test failure, with
+// what it said.
+bool tool(const CliFolder& folder, const QString& program, const QStringList& arguments,
+          QByteArray* out = nullptr) {
+    QProcess process;
+    process.setWorkingDirectory(folder.root());
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(u' ').toStdString()
+                      << " failed: " << process.readAllStandardError().toStdString();
+        return false;
     }
-    QProcess arrays;
-    arrays.start(folder.path("arrays"), {folder.path("arrays.bin")});
-    if (!arrays.waitForFinished(60000) || arrays.exitCode() != 0) {
-        ADD_FAILURE() << "the compiled program failed";
-        return {};
-    }
-    *printed = arrays.readAllStandardOutput();
-    return folder.read("arrays.bin");
+    if (out)
+        *out = process.readAllStandardOutput();
+    return true;
 }
 
-// --- C headers ------------------------------------------------------------------
+enum class Callers { C, Cxx };
+
+// What a program linked from C output found.
+struct Linked {
+    QByteArray arrays;   // every picture's pixels and mask, through the descriptors
+    QStringList lines;   // a line per picture: its descriptor
+    int pixelSymbols = 0; // symbols named <first id>_pixels in the program
+};
+
+// Builds a program as a firmware build does, from the outputs of `ids` in the
+// folder `dir` (--format c: <id>.h and <id>.c; `selfContained`: <id>.h
+// alone), and runs it. Two callers include every header (one with a
+// self-contained header, as its comment asks); the first walks a table of the
+// descriptors and writes each picture's pixels and mask to a file, the second
+// gives the arrays as it sees them and checks the size macros. The generated C
+// files are compiled as C11, the callers as C11 or C++17; all warnings are
+// errors.
+Linked buildAndRun(const CliFolder& folder, const QString& dir, const QStringList& ids,
+                   Callers callers, bool selfContained = false) {
+    QString includes;
+    QString table;
+    QString arrays;
+    QString checks;
+    for (const QString& id : ids) {
+        includes += QStringLiteral("#include \"%1/%2.h\"\n").arg(dir, id);
+        table += QStringLiteral(" &%1,").arg(id);
+        arrays += QStringLiteral(" %1_pixels,").arg(id);
+        checks += QStringLiteral("typedef char %1_sizes[sizeof %1_pixels == %2_PIXELS_BYTES ? 1 : -1];\n")
+                      .arg(id, id.toUpper());
+    }
+    const QString other = QStringLiteral("%1const void *pixels_seen_by_other(unsigned i) {\n"
+                                         "    static const void *const pixels[] = {%2 };\n"
+                                         "    return pixels[i];\n}\n")
+                              .arg(checks, arrays);
+    const QString main =
+        QStringLiteral(
+            "#include <stdio.h>\n%1const void *pixels_seen_by_other(unsigned i);\n%2"
+            "int main(int argc, char **argv) {\n"
+            "    static const pelmaro_image_t *const table[] = {%3 };\n"
+            "    FILE *f = fopen(argv[argc - 1], \"wb\");\n"
+            "    unsigned i;\n"
+            "    for (i = 0; i < sizeof table / sizeof table[0]; ++i) {\n"
+            "        const pelmaro_image_t *t = table[i];\n"
+            "        size_t maskBytes = t->mask_stride ? (size_t)t->mask_stride * t->height\n"
+            "                                          : ((size_t)t->width * t->height + 7) / 8;\n"
+            "        fwrite(t->pixels, 2, (size_t)t->width * t->height, f);\n"
+            "        if (t->mask != NULL)\n"
+            "            fwrite(t->mask, 1, maskBytes, f);\n"
+            "        printf(\"%u x %u, stride %u, format %u, order %u, %s, %s\\n\",\n"
+            "               (unsigned)t->width, (unsigned)t->height, (unsigned)t->mask_stride,\n"
+            "               (unsigned)t->pixel_format, (unsigned)t->pixel_order,\n"
+            "               t->mask != NULL ? \"mask\" : \"no mask\",\n"
+            "               pixels_seen_by_other(i) == t->pixels ? \"one array\" : \"two\");\n"
+            "    }\n"
+            "    return fclose(f) != 0;\n}\n")
+            .arg(includes, selfContained ? other : QString(), table);
+    const QString extension = callers == Callers::C ? "c" : "cpp";
+    const QString compiler = callers == Callers::C ? "cc" : "c++";
+    const QStringList standard{callers == Callers::C ? "-std=c11" : "-std=c++17", "-Wall",
+                               "-Wextra", "-Werror", "-I", folder.root(), "-c"};
+    folder.write("main." + extension, main.toUtf8());
+    Linked linked;
+    QStringList objects{"main.o"};
+    if (!tool(folder, compiler, standard + QStringList{"main." + extension}))
+        return linked;
+    if (!selfContained) {
+        folder.write("other." + extension, (includes + other).toUtf8());
+        objects << "other.o";
+        if (!tool(folder, compiler, standard + QStringList{"other." + extension}))
+            return linked;
+        for (const QString& id : ids) {
+            objects << id + ".o";
+            if (!tool(folder, "cc",
+                      {"-std=c11", "-Wall", "-Wextra", "-Werror", "-c", dir + "/" + id + ".c",
+                       "-o", id + ".o"}))
+                return linked;
+        }
+    }
+    QByteArray printed;
+    QByteArray symbols;
+    if (!tool(folder, compiler, objects + QStringList{"-o", "program"}) ||
+        !tool(folder, folder.path("program"), {folder.path("arrays.bin")}, &printed) ||
+        !tool(folder, "nm", {"-C", "program"}, &symbols))
+        return linked;
+    linked.arrays = folder.read("arrays.bin");
+    linked.lines = QString::fromUtf8(printed).split(u'\n', Qt::SkipEmptyParts);
+    for (const QByteArray& line : symbols.split('\n'))
+        linked.pixelSymbols += line.endsWith(" " + ids.first().toUtf8() + "_pixels");
+    return linked;
+}
+
+// --- C output -------------------------------------------------------------------
 
 struct HeaderCase {
     const char* title;
-    std::vector<const char*> options; // for both the RAW file and the header
-    std::vector<const char*> headerOnly;
+    std::vector<const char*> options; // for both the RAW file and the C output
+    std::vector<const char*> cOnly;   // for the C output, "-f c" unless it says "-f h"
     const char* identifier;
-    bool maskArray;
+    Callers callers;
+    const char* descriptor; // what the program prints of it
 };
 
 void PrintTo(const HeaderCase& c, std::ostream* out) {
@@ -88,49 +164,62 @@ void PrintTo(const HeaderCase& c, std::ostream* out) {
 
 class PictureHeaders : public ::testing::TestWithParam<HeaderCase> {};
 
-TEST_P(PictureHeaders, CompiledArraysAreTheRawFileByteForByte) {
+TEST_P(PictureHeaders, LinkedArraysAreTheRawFileByteForByte) {
     const HeaderCase& c = GetParam();
     CliFolder folder;
     writeMaskedPicture(folder, "my-logo");
     QStringList options;
     for (const char* option : c.options)
         options << option;
-    QStringList headerOptions = options;
-    for (const char* option : c.headerOnly)
-        headerOptions << option;
+    QStringList cOptions = options;
+    for (const char* option : c.cOnly)
+        cOptions << option;
+    const bool selfContained = cOptions.contains("h");
+    if (!selfContained)
+        cOptions << "-f" << "c";
     ASSERT_TRUE(succeeded(folder.run(options + QStringList{"-o", "raw", "my-logo.png"})));
-    ASSERT_TRUE(
-        succeeded(folder.run(headerOptions + QStringList{"-f", "c", "-o", "c", "my-logo.png"})));
-    ASSERT_TRUE(folder.exists("c/my-logo.h"));
-    EXPECT_FALSE(folder.exists("c/my-logo.RAW"));
+    ASSERT_TRUE(succeeded(folder.run(cOptions + QStringList{"-o", "c", "my-logo.png"})));
+    const QString id = QString::fromUtf8(c.identifier);
+    EXPECT_EQ(folder.files().filter("c/"),
+              selfContained ? QStringList{"c/" + id + ".h"}
+                            : QStringList({"c/" + id + ".c", "c/" + id + ".h"}));
 
-    QByteArray expected = folder.read("raw/my-logo.RAW");
+    const QByteArray expected = folder.read("raw/my-logo.RAW");
     ASSERT_EQ(expected.size(), 2 * 13 * 7 + 12);
-    if (!c.maskArray)
-        expected.truncate(2 * 13 * 7);
-    QByteArray printed;
-    EXPECT_EQ(arraysOfHeader(folder, "c/my-logo.h", c.identifier, c.maskArray, &printed).toHex(),
-              expected.toHex());
-    EXPECT_EQ(printed, "13 x 7");
-    EXPECT_EQ(folder.read("c/my-logo.h").contains("_mask["), c.maskArray);
+    const Linked linked = buildAndRun(folder, "c", {id}, c.callers, selfContained);
+    EXPECT_EQ(linked.arrays.toHex(), expected.toHex());
+    EXPECT_EQ(linked.lines, QStringList{QString::fromUtf8(c.descriptor)});
+    EXPECT_EQ(linked.pixelSymbols, 1);
+    const QByteArray header = folder.read("c/" + id + ".h");
+    EXPECT_EQ(header.contains("include it from one source file only"), selfContained);
+    EXPECT_EQ(header.contains("static const uint8_t " + id.toUtf8() + "_pixels[182] = {"),
+              selfContained);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PictureHeaders,
-    ::testing::Values(HeaderCase{"Default", {}, {}, "my_logo", true},
-                      HeaderCase{"BlueFirstLittleEndian",
-                                 {"--pixel-format", "bgr565", "-b", "little"},
-                                 {},
-                                 "my_logo",
-                                 true},
-                      HeaderCase{"Dithered", {"--dither"}, {}, "my_logo", true},
-                      HeaderCase{"NamedInASection",
-                                 {},
-                                 {"--name", "splash", "--section", ".rodata.assets"},
-                                 "splash",
-                                 true},
-                      // The RAW file's all-0xFF mask plane, in the header too.
-                      HeaderCase{"NoMask", {"--no-mask"}, {}, "my_logo", true}),
+    ::testing::Values(
+        HeaderCase{"Default", {}, {}, "my_logo", Callers::C,
+                   "13 x 7, stride 0, format 0, order 0, mask, one array"},
+        HeaderCase{"CallersInCxx", {}, {}, "my_logo", Callers::Cxx,
+                   "13 x 7, stride 0, format 0, order 0, mask, one array"},
+        HeaderCase{"BlueFirstLittleEndian", {"--pixel-format", "bgr565", "-b", "little"}, {},
+                   "my_logo", Callers::C, "13 x 7, stride 0, format 1, order 1, mask, one array"},
+        HeaderCase{"Dithered", {"--dither"}, {}, "my_logo", Callers::Cxx,
+                   "13 x 7, stride 0, format 0, order 0, mask, one array"},
+        HeaderCase{"NamedInASection", {}, {"--name", "splash", "--section", ".rodata.assets"},
+                   "splash", Callers::Cxx, "13 x 7, stride 0, format 0, order 0, mask, one array"},
+        // The same bytes from brace lists as from string literals.
+        HeaderCase{"Braces", {}, {"--c-braces"}, "my_logo", Callers::C,
+                   "13 x 7, stride 0, format 0, order 0, mask, one array"},
+        // The RAW file's all-0xFF mask plane, in the C output too.
+        HeaderCase{"NoMask", {"--no-mask"}, {}, "my_logo", Callers::C,
+                   "13 x 7, stride 0, format 0, order 0, mask, one array"},
+        HeaderCase{"SelfContained", {}, {"-f", "h"}, "my_logo", Callers::C,
+                   "13 x 7, stride 0, format 0, order 0, mask, one array"},
+        HeaderCase{"SelfContainedInCxxInASection", {}, {"-f", "h", "--section", ".assets"},
+                   "my_logo", Callers::Cxx,
+                   "13 x 7, stride 0, format 0, order 0, mask, one array"}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST(RawHeaders, HoldTheFileAsItIsWithAMaskPlaneOfTheWrittenLength) {
@@ -141,59 +230,160 @@ TEST(RawHeaders, HoldTheFileAsItIsWithAMaskPlaneOfTheWrittenLength) {
         const char* identifier;
         qsizetype maskBytes;
         bool noMask;
-        const char* mask; // in the header, hexadecimal; null: no mask array
+        const char* mask; // in the C output, hexadecimal; null: no mask array
     };
     const Case cases[] = {
-        {"whole(3x3).raw", "whole_3x3_", 2, false, "a5c0"},
-        {"none(3x3).raw", "none_3x3_", 0, false, nullptr},
-        {"long(3x3).raw", "long_3x3_", 5, false, "a5c0"},
-        {"short(3x3).raw", "short_3x3_", 1, false, "a500"},
-        {"3(3x3).raw", "_3_3x3_", 2, true, nullptr},
+        {"whole(3x3).raw", "whole", 2, false, "a5c0"},
+        {"none(3x3).raw", "none", 0, false, nullptr},
+        {"lengthy(3x3).raw", "lengthy", 5, false, "a5c0"},
+        {"brief(3x3).raw", "brief", 1, false, "a500"},
+        {"3(3x3).raw", "img_3", 2, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CliFolder folder;
         const QByteArray pixels = randomBytes(18, 3);
         const QByteArray mask = QByteArray::fromHex("a5c0ffeedd").left(c.maskBytes);
-        folder.write(c.name, pixels + mask);
+        const QString name = QString::fromUtf8(c.name);
+        folder.write(name, pixels + mask);
         // The words are copied, not decoded: no option changes them.
-        QStringList arguments{"-f", "c", "-b", "little", "--pixel-format", "bgr565", c.name};
+        QStringList arguments{"-f", "c", "-b", "little", "--pixel-format", "bgr565", name};
         if (c.noMask)
             arguments.prepend("--no-mask");
         ASSERT_TRUE(succeeded(folder.run(arguments)));
-        const QString header = QString::fromUtf8(c.name).chopped(4) + ".h";
-        QByteArray printed;
-        const QByteArray arrays =
-            arraysOfHeader(folder, header, c.identifier, c.mask != nullptr, &printed);
-        EXPECT_EQ(arrays.toHex(), pixels.toHex() + (c.mask ? QByteArray(c.mask) : QByteArray()));
-        EXPECT_EQ(printed, "3 x 3");
+        const Linked linked =
+            buildAndRun(folder, ".", {QString::fromUtf8(c.identifier)}, Callers::C);
+        EXPECT_EQ(linked.arrays.toHex(),
+                  pixels.toHex() + (c.mask ? QByteArray(c.mask) : QByteArray()));
+        EXPECT_EQ(linked.lines,
+                  QStringList{QStringLiteral("3 x 3, stride 0, format 1, order 1, %1, one array")
+                                  .arg(c.mask ? "mask" : "no mask")});
     }
 }
 
-TEST(RawHeaders, TextOfASmallHeader) {
+TEST(RawHeaders, TextOfASmallCFile) {
     CliFolder folder;
     folder.write("icon(9x1).raw", QByteArray::fromHex("000102030405060708090a0b0c0d0e0f1011") +
                                       QByteArray::fromHex("8000"));
     ASSERT_TRUE(succeeded(folder.run({"-f", "c", "--section", ".assets", "icon(9x1).raw"})));
-    EXPECT_EQ(
-        QString::fromUtf8(folder.read("icon(9x1).h")).toStdString(),
-        "/* icon(9x1).raw: 9 x 1, RGB565 big-endian, then the mask plane (1 bit a pixel, first "
-        "pixel in the\n"
-        "   most significant bit, 1 = black). Written by pelmaro-convert " PELMARO_VERSION ". */\n"
-        "#pragma once\n"
-        "#include <stdint.h>\n"
-        "#define ICON_9X1__WIDTH 9\n"
-        "#define ICON_9X1__HEIGHT 1\n"
-        "static const uint8_t icon_9x1__pixels[18] __attribute__((section(\".assets\"), "
-        "aligned(4))) = {\n"
-        "    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, "
-        "0x0e, 0x0f,\n"
-        "    0x10, 0x11,\n"
-        "};\n"
-        "static const uint8_t icon_9x1__mask[2] __attribute__((section(\".assets\"), "
-        "aligned(4))) = {\n"
-        "    0x80, 0x00,\n"
-        "};\n");
+    const std::string comment =
+        "/* icon(9x1).raw: 9 x 1, RGB565 as big-endian bytes;\n"
+        "   mask 1 bit a pixel, 1 = drawn, 0 = transparent, first pixel in the most significant "
+        "bit, one continuous plane.\n"
+        "   Written by pelmaro-convert " PELMARO_VERSION ". */\n";
+    const std::string source = QString::fromUtf8(folder.read("icon.c")).toStdString();
+    EXPECT_EQ(source.substr(0, comment.size() + 26), comment + "#include \"icon.h\"\n\n#ifndef");
+    EXPECT_EQ(source.substr(source.find("#define PELMARO_NONSTRING\n#endif\n")),
+              "#define PELMARO_NONSTRING\n#endif\n\n"
+              "PELMARO_ALIGN4 PELMARO_ASSET_ATTRIBUTE __attribute__((section(\".assets\"))) const "
+              "uint8_t icon_pixels[18] PELMARO_NONSTRING =\n"
+              "    \"\\x00\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\\x09\\x0a\\x0b\\x0c\\x0d\\x0e\\x0f"
+              "\\x10\\x11\";\n"
+              "PELMARO_ALIGN4 PELMARO_ASSET_ATTRIBUTE __attribute__((section(\".assets\"))) const "
+              "uint8_t icon_mask[2] PELMARO_NONSTRING =\n"
+              "    \"\\x80\\x00\";\n\n"
+              "const pelmaro_image_t icon = {\n"
+              "    ICON_WIDTH, ICON_HEIGHT, ICON_MASK_STRIDE, PELMARO_RGB565, "
+              "PELMARO_BYTES_BIG_ENDIAN,\n"
+              "    icon_pixels, icon_mask\n};\n");
+    const QByteArray header = folder.read("icon.h");
+    EXPECT_TRUE(header.startsWith(QByteArray::fromStdString(comment) +
+                                  "#ifndef PELMARO_ASSET_ICON_H\n"));
+    for (const char* line :
+         {"#define ICON_WIDTH 9\n#define ICON_HEIGHT 1\n#define ICON_PIXELS_BYTES 18\n"
+          "#define ICON_MASK_BYTES 2\n#define ICON_MASK_STRIDE 0\n",
+          "extern \"C\" {\n#endif\nextern const uint8_t icon_pixels[18];\n"
+          "extern const uint8_t icon_mask[2];\nextern const pelmaro_image_t icon;\n"})
+        EXPECT_TRUE(header.contains(line)) << line;
+    EXPECT_FALSE(header.contains("\\x")); // the data is in the C file only
+}
+
+// Every identifier made of a file name compiles, from C and C++, and the
+// descriptors sit in one table.
+TEST(RawHeaders, IdentifiersOfFileNamesAreNeverReserved) {
+    const std::pair<const char*, const char*> names[] = {
+        {"logo(2x1).png", "logo"},     {"7-seg.png", "img_7_seg"}, {"_Upper.png", "Upper"},
+        {"my--icon.v2.png", "my_icon_v2"}, {"int.png", "img_int"},  {"class.png", "img_class"},
+        {".png", "img"},               {"\u00e9t\u00e9 1.png", "t_1"},
+    };
+    CliFolder folder;
+    QStringList files;
+    QStringList ids;
+    QByteArray expected;
+    int shade = 0;
+    for (const auto& [name, id] : names) {
+        QImage picture(2, 1, QImage::Format_RGB32);
+        picture.fill(qRgb(shade, 255 - shade, 7 * shade % 256));
+        shade += 30;
+        files << QString::fromUtf8(name);
+        ids << QString::fromUtf8(id);
+        savePicture(folder, "art/" + files.last(), picture);
+    }
+    // And a RAW file without a mask plane: its descriptor's mask is NULL.
+    folder.write("art/plain(1x1).raw", bytesOf({0x12, 0x34}));
+    files << "plain(1x1).raw";
+    ids << "plain";
+    for (QString& file : files)
+        file.prepend("art/");
+    ASSERT_TRUE(succeeded(folder.run(QStringList{"-o", "raw"} + files.mid(0, files.size() - 1))));
+    for (const QString& file : files.mid(0, files.size() - 1))
+        expected += folder.read("raw/" + QFileInfo(file).fileName().chopped(3) + "RAW");
+    expected += bytesOf({0x12, 0x34});
+    ASSERT_TRUE(succeeded(folder.run(QStringList{"-f", "c", "-o", "c"} + files)));
+    for (const Callers callers : {Callers::C, Callers::Cxx}) {
+        const Linked linked = buildAndRun(folder, "c", ids, callers);
+        EXPECT_EQ(linked.arrays.toHex(), expected.toHex());
+        ASSERT_EQ(linked.lines.size(), ids.size());
+        EXPECT_EQ(linked.lines.first(), "2 x 1, stride 0, format 0, order 0, mask, one array");
+        EXPECT_EQ(linked.lines.last(), "1 x 1, stride 0, format 0, order 0, no mask, one array");
+    }
+}
+
+// --c-words: the words of the RAW file's pixel format as numbers, in the
+// machine's own order, whatever --byte-order says.
+TEST(CWords, AreThePixelWordsAsNumbersSwappedOnRequest) {
+    CliFolder folder;
+    QImage picture(3, 2, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+                            qRgb(255, 255, 255), qRgb(16, 32, 64), qRgb(200, 100, 50)};
+    for (int i = 0; i < 6; ++i)
+        picture.setPixel(i % 3, i / 3, colours[i]);
+    savePicture(folder, "w.png", picture);
+    struct Case {
+        const char* pixelFormat;
+        bool swap;
+        const char* firstWord; // as written in the C file
+    };
+    const Case cases[] = {{"rgb565", false, "0xF800"}, {"rgb565", true, "0x00F8"},
+                          {"bgr565", false, "0x001F"}, {"bgr565", true, "0x1F00"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pixelFormat) + (c.swap ? " swapped" : ""));
+        ASSERT_TRUE(succeeded(folder.run({"--pixel-format", c.pixelFormat, "-o", "raw", "w.png"})));
+        QStringList arguments{"-f", "c", "--c-words", "--pixel-format", c.pixelFormat,
+                              "-b",  "little", "-o", "c", "w.png"};
+        if (c.swap)
+            arguments.prepend("--swap-bytes");
+        ASSERT_TRUE(succeeded(folder.run(arguments)));
+        const QByteArray source = folder.read("c/w.c");
+        EXPECT_TRUE(source.contains("const uint16_t w_pixels[6] = {\n    " +
+                                    QByteArray(c.firstWord) + ","));
+        const QByteArray raw = folder.read("raw/w.RAW");
+        const Linked linked = buildAndRun(folder, "c", {"w"}, Callers::C);
+        ASSERT_EQ(linked.arrays.size(), raw.size());
+        for (int i = 0; i < 6; ++i) {
+            std::uint16_t word = 0;
+            std::memcpy(&word, linked.arrays.constData() + 2 * i, 2);
+            unsigned expected = (std::uint8_t(raw[2 * i]) << 8) | std::uint8_t(raw[2 * i + 1]);
+            if (c.swap)
+                expected = ((expected & 0xFF) << 8) | (expected >> 8);
+            EXPECT_EQ(word, expected) << i;
+        }
+        EXPECT_EQ(linked.arrays.mid(12), raw.mid(12)); // the mask plane as it is
+        EXPECT_EQ(linked.lines,
+                  QStringList{QStringLiteral("3 x 2, stride 0, format %1, order %2, mask, one array")
+                                  .arg(c.pixelFormat[0] == 'r' ? 0 : 1)
+                                  .arg(c.swap ? 3 : 2)});
+    }
 }
 
 TEST(RawHeaders, SameIdentifierTwiceIsRefusedLikeCollidingOutputs) {
@@ -205,26 +395,17 @@ TEST(RawHeaders, SameIdentifierTwiceIsRefusedLikeCollidingOutputs) {
     const CliRun run = folder.run({"-f", "c", "-s", "1x1", "a/logo(1x1).raw", "b/logo(1x1).raw",
                                    "logo-1x1.raw", "logo_1x1.raw"});
     EXPECT_EQ(run.exitCode, 1);
+    // Beside their sources, one identifier in two folders: the later input is
+    // refused. In one folder the outputs of one name collide: both are.
     EXPECT_EQ(run.errorLines(),
               QStringList({"pelmaro-convert: b/logo(1x1).raw: would reuse the identifier "
-                           "\"logo_1x1_\" of \"a/logo(1x1).raw\"",
-                           "pelmaro-convert: logo_1x1.raw: would reuse the identifier "
-                           "\"logo_1x1\" of \"logo-1x1.raw\""}));
-    EXPECT_TRUE(folder.exists("a/logo(1x1).h"));
-    EXPECT_FALSE(folder.exists("b/logo(1x1).h"));
-    EXPECT_TRUE(folder.exists("logo-1x1.h"));
-    EXPECT_FALSE(folder.exists("logo_1x1.h"));
-
-    // Two headers of one name are colliding outputs first: both are refused.
-    QImage picture(1, 1, QImage::Format_RGB32);
-    picture.fill(qRgb(1, 2, 3));
-    savePicture(folder, "p.png", picture);
-    ASSERT_TRUE(picture.save(folder.path("p.bmp"), "BMP"));
-    const CliRun same = folder.run({"-f", "c", "p.png", "p.bmp"});
-    EXPECT_EQ(same.errorLines(),
-              QStringList({"pelmaro-convert: p.png: would write \"p.h\", which \"p.bmp\" writes too",
-                           "pelmaro-convert: p.bmp: would write \"p.h\", which \"p.png\" writes too"}));
-    EXPECT_FALSE(folder.exists("p.h"));
+                           "\"logo\" of \"a/logo(1x1).raw\"",
+                           "pelmaro-convert: logo-1x1.raw: would write \"logo_1x1.h\", which "
+                           "\"logo_1x1.raw\" writes too",
+                           "pelmaro-convert: logo_1x1.raw: would write \"logo_1x1.h\", which "
+                           "\"logo-1x1.raw\" writes too"}));
+    EXPECT_EQ(folder.files(), QStringList({"a/logo(1x1).raw", "a/logo.c", "a/logo.h",
+                                           "b/logo(1x1).raw", "logo-1x1.raw", "logo_1x1.raw"}));
 }
 
 // The make rule of the firmware documentation, run as a firmware build runs it.
@@ -233,7 +414,7 @@ TEST(RawHeaders, TheDocumentedMakeRuleBuildsAHeaderPerPicture) {
     writeMaskedPicture(folder, "art/logo");
     QImage plain(2, 2, QImage::Format_RGB32);
     plain.fill(qRgb(10, 200, 30));
-    savePicture(folder, "art/7-seg.png", plain);
+    savePicture(folder, "art/seven_seg.png", plain);
     const auto make = [&folder] {
         QProcess process;
         process.setWorkingDirectory(folder.root());
@@ -244,16 +425,18 @@ TEST(RawHeaders, TheDocumentedMakeRuleBuildsAHeaderPerPicture) {
     };
     const QByteArray first = make();
     EXPECT_FALSE(first.startsWith("failed")) << first.toStdString();
-    EXPECT_EQ(folder.files(), QStringList({"art/7-seg.png", "art/logo.png", "art/logo_mask.png",
-                                           "build/assets/7-seg.h", "build/assets/logo.h"}));
+    EXPECT_EQ(folder.files(),
+              QStringList({"art/logo.png", "art/logo_mask.png", "art/seven_seg.png",
+                           "build/assets/logo.c", "build/assets/logo.h",
+                           "build/assets/seven_seg.c", "build/assets/seven_seg.h"}));
     EXPECT_TRUE(folder.read("build/assets/logo.h").contains("logo_mask[12]"));
-    EXPECT_TRUE(folder.read("build/assets/7-seg.h").contains("_7_seg_pixels[8]"));
+    EXPECT_TRUE(folder.read("build/assets/seven_seg.h").contains("seven_seg_pixels[8]"));
     EXPECT_TRUE(make().contains("Nothing to be done"));
-    // A changed mask file makes its picture's header again, and only that one.
+    // A changed mask file makes its picture's output again, and only that one.
     folder.write("art/logo_mask.png", folder.read("art/logo_mask.png"));
     const QByteArray again = make();
     EXPECT_TRUE(again.contains("art/logo.png")) << again.toStdString();
-    EXPECT_FALSE(again.contains("7-seg")) << again.toStdString();
+    EXPECT_FALSE(again.contains("seven_seg")) << again.toStdString();
 }
 
 // --- blue-first words -----------------------------------------------------------

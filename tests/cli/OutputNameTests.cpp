@@ -23,6 +23,7 @@ void PrintTo(const NameCase& c, std::ostream* out) {
     *out << c.source
          << (c.format == PictureFormat::Png ? " png"
              : c.format == PictureFormat::C ? " c"
+             : c.format == PictureFormat::Header ? " h"
                                             : " bmp");
     if (*c.outputFolder != '\0')
         *out << " into " << c.outputFolder;
@@ -59,11 +60,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Names of three characters or fewer leave an empty base.
         NameCase{"/d/a.b", "", PictureFormat::Bmp, "/d/RAW", ""},
         NameCase{".raw", "", PictureFormat::Bmp, ".BMP", "_mask.BMP"},
-        // C headers: the name less its extension, for RAW inputs and pictures alike.
-        NameCase{"a/logo(128x160).raw", "", PictureFormat::C, "a/logo(128x160).h", ""},
+        // C headers: the identifier, for RAW inputs and pictures alike.
+        NameCase{"a/logo(128x160).raw", "", PictureFormat::C, "a/logo.h", ""},
         NameCase{"a/logo.raw", "out", PictureFormat::C, "out/logo.h", ""},
-        NameCase{"photo.jpeg", "", PictureFormat::C, "photo.h", ""},
-        NameCase{"d.x/pic", "", PictureFormat::C, "d.x/pic.h", ""}));
+        NameCase{"photo.jpeg", "", PictureFormat::Header, "photo.h", ""},
+        NameCase{"d.x/7-seg", "", PictureFormat::C, "d.x/img_7_seg.h", ""}));
+
+TEST(OutputNames, TheCFileIsBesideTheHeaderWithFormatCOnly) {
+    ConvertOptions options;
+    options.format = PictureFormat::C;
+    options.outputFolder = QStringLiteral("out");
+    EXPECT_EQ(pelmaro::cli::cSourcePathOf("a/logo(1x1).raw", options), "out/logo.c");
+    options.cName = QStringLiteral("splash");
+    EXPECT_EQ(pelmaro::cli::outputPathOf("a/logo.png", options), "out/splash.h");
+    EXPECT_EQ(pelmaro::cli::cSourcePathOf("a/logo.png", options), "out/splash.c");
+    options.format = PictureFormat::Header;
+    EXPECT_EQ(pelmaro::cli::cSourcePathOf("a/logo.png", options), "");
+}
 
 TEST(RawInputSize, ComesFromTheOptionElseFromTheName) {
     ConvertOptions fromName;

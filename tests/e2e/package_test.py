@@ -147,7 +147,7 @@ def check_completion(root):
         table = [
             ("pelmaro-convert --", long_options),
             ("pelmaro-convert --f", ["--format"]),
-            ("pelmaro-convert --format ", ["bmp", "c", "png"]),
+            ("pelmaro-convert --format ", ["bmp", "c", "h", "png"]),
             ("pelmaro-convert -f p", ["png"]),
             ("pelmaro-convert --format=b", ["bmp"]),
             ("pelmaro-convert --byte-order ", ["big", "little"]),

@@ -60,41 +60,46 @@ TEST(MaskInputNames, TakeMaskBeforeTheExtension) {
             << picture;
 }
 
-// C headers: the name less its extension, and an identifier made of it.
-TEST(HeaderNames, DropTheExtensionAndMakeACIdentifier) {
+// C output: an identifier made of the file name, never a reserved one, and the
+// header named after it.
+TEST(HeaderNames, AreTheIdentifierMadeOfTheFileName) {
     struct Case {
         const char* source;
-        const char* outputFolder;
-        const char* header;
         const char* identifier;
     };
     const Case cases[] = {
-        {"art/logo.png", "", "art/logo.h", "logo"},
-        {"art/logo.png", "build/assets", "build/assets/logo.h", "logo"},
-        {"art/logo.png", "/b/", "/b/logo.h", "logo"},
-        {"logo(176x220).raw", "", "logo(176x220).h", "logo_176x220_"},
-        {"a.b/my-icon.v2.bmp", "", "a.b/my-icon.v2.h", "my_icon_v2"},
-        {"7seg.png", "", "7seg.h", "_7seg"},
-        {"_x9.gif", "", "_x9.h", "_x9"},
-        {"noext", "", "noext.h", "noext"},
-        {"d/\u00e9t\u00e9 1.png", "", "d/\u00e9t\u00e9 1.h", "_t__1"},
-        {".png", "", ".h", "_"},
+        {"art/logo.png", "logo"},
+        {"logo(176x220).raw", "logo"},
+        {"logo( 5x$10).raw", "logo_5x_10"}, // not a (WxH) group
+        {"a.b/my-icon.v2.bmp", "my_icon_v2"},
+        {"7-seg.png", "img_7_seg"},
+        {"_x9.gif", "x9"},
+        {"_Upper.png", "Upper"},
+        {"a__b_.png", "a_b"},
+        {"noext", "noext"},
+        {"d/\u00e9t\u00e9 1.png", "t_1"},
+        {".png", "img"},
+        {"(4x4).raw", "img"},
+        {"int.png", "img_int"},
+        {"class.bmp", "img_class"},
+        {"Int.png", "Int"},
     };
     for (const Case& c : cases) {
-        const QString source = QString::fromUtf8(c.source);
-        EXPECT_EQ(pelmaro::headerOutputPathOf(source, QString::fromUtf8(c.outputFolder)),
-                  QString::fromUtf8(c.header))
-            << c.source;
-        const QString identifier = pelmaro::raw::cIdentifierOf(source);
+        const QString identifier = pelmaro::raw::cIdentifierOf(QString::fromUtf8(c.source));
         EXPECT_EQ(identifier, QString::fromUtf8(c.identifier)) << c.source;
         EXPECT_TRUE(pelmaro::raw::isCIdentifier(identifier)) << c.source;
     }
+    EXPECT_EQ(pelmaro::headerOutputPathOf("art/logo(1x1).png", "logo"), "art/logo.h");
+    EXPECT_EQ(pelmaro::headerOutputPathOf("art/logo.png", "splash", "build/assets"),
+              "build/assets/splash.h");
+    EXPECT_EQ(pelmaro::headerOutputPathOf("logo.png", "logo", "/b/"), "/b/logo.h");
 }
 
 TEST(HeaderNames, CIdentifiersAndSectionNames) {
-    for (const char* good : {"logo", "_", "_7", "Logo_2", "a1b2"})
+    for (const char* good : {"logo", "Logo_2", "a1b2", "img_7", "x", "Int", "class_1"})
         EXPECT_TRUE(pelmaro::raw::isCIdentifier(QString::fromUtf8(good))) << good;
-    for (const char* bad : {"", "7seg", "my-logo", "a b", "logo.h", "\u00e9t\u00e9", "a\n"})
+    for (const char* bad : {"", "_", "_7", "7seg", "my-logo", "a b", "logo.h", "a__b", "logo_",
+                            "\u00e9t\u00e9", "a\n", "int", "auto", "char8_t", "and", "bool"})
         EXPECT_FALSE(pelmaro::raw::isCIdentifier(QString::fromUtf8(bad))) << bad;
     for (const char* good : {".assets", ".rodata.img", "ASSETS", "$x", "flash-1"})
         EXPECT_TRUE(pelmaro::raw::isSectionName(QString::fromUtf8(good))) << good;

@@ -408,6 +408,22 @@ TEST(RawHeaders, SameIdentifierTwiceIsRefusedLikeCollidingOutputs) {
                                            "b/logo(1x1).raw", "logo-1x1.raw", "logo_1x1.raw"}));
 }
 
+// The C file is planned as every output is: here it would replace the mask file
+// of another input (a picture named z.c takes z_mask.c as its mask).
+TEST(RawHeaders, TheCFileIsCheckedLikeEveryOutput) {
+    CliFolder folder;
+    QImage picture(1, 1, QImage::Format_RGB32);
+    picture.fill(qRgb(1, 2, 3));
+    savePicture(folder, "z_mask.png", picture);
+    ASSERT_TRUE(picture.save(folder.path("z.c"), "PNG"));
+    ASSERT_TRUE(picture.save(folder.path("z_mask.c"), "PNG"));
+    const CliRun run = folder.run({"-f", "c", "z_mask.png", "z.c"});
+    EXPECT_EQ(run.errorLines(), QStringList({"pelmaro-convert: z_mask.png: would overwrite "
+                                             "\"z_mask.c\", the mask file of \"z.c\""}));
+    EXPECT_FALSE(folder.exists("z_mask.h"));
+    EXPECT_TRUE(folder.exists("z.h"));
+}
+
 // The make rule of the firmware documentation, run as a firmware build runs it.
 TEST(RawHeaders, TheDocumentedMakeRuleBuildsAHeaderPerPicture) {
     CliFolder folder;

@@ -5,7 +5,6 @@
 #include "RawFormat.h"
 
 #include <QRegularExpression>
-#include <QSet>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,34 +15,30 @@ namespace {
 
 constexpr std::size_t flushLength = std::size_t{1} << 20;
 
-// C11/C23 and C++20 keywords and alternative tokens: none may be an identifier.
+// C11/C23 and C++20 keywords and alternative tokens, each between spaces: none
+// may be an identifier.
+constexpr char keywords[] =
+    " alignas alignof and and_eq asm auto bitand bitor bool break case catch char "
+    "char8_t char16_t char32_t class compl concept const consteval constexpr constinit "
+    "const_cast continue co_await co_return co_yield decltype default delete do double "
+    "dynamic_cast else enum explicit export extern false float for friend goto if inline "
+    "int long mutable namespace new noexcept not not_eq nullptr operator or or_eq "
+    "private protected public register reinterpret_cast requires restrict return short "
+    "signed sizeof static static_assert static_cast struct switch template this "
+    "thread_local throw true try typedef typeid typename typeof typeof_unqual union "
+    "unsigned using virtual void volatile wchar_t while xor xor_eq ";
+
+// Whether `word` (letters, digits and "_") is a keyword.
 bool isKeyword(const QString& word) {
-    static const QSet<QString> keywords = [] {
-        QSet<QString> set;
-        for (const char* keyword :
-             {"alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool",
-              "break", "case", "catch", "char", "char8_t", "char16_t", "char32_t", "class",
-              "compl", "concept", "const", "consteval", "constexpr", "constinit", "const_cast",
-              "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
-              "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern",
-              "false", "float", "for", "friend", "goto", "if", "inline", "int", "long",
-              "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr", "operator",
-              "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
-              "requires", "restrict", "return", "short", "signed", "sizeof", "static",
-              "static_assert", "static_cast", "struct", "switch", "template", "this",
-              "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
-              "typeof", "typeof_unqual", "union", "unsigned", "using", "virtual", "void",
-              "volatile", "wchar_t", "while", "xor", "xor_eq"})
-            set.insert(QString::fromLatin1(keyword));
-        return set;
-    }();
-    return keywords.contains(word);
+    return QLatin1String(keywords).contains(u' ' + word + u' ');
 }
 
 std::string hexWord(unsigned word) {
     static constexpr char digits[] = "0123456789ABCDEF";
-    return {'0', 'x', digits[(word >> 12) & 15], digits[(word >> 8) & 15], digits[(word >> 4) & 15],
-            digits[word & 15]};
+    std::string text = "0x";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        text += digits[(word >> shift) & 15];
+    return text;
 }
 
 // Declared by every generated header, identically, under one guard: any number
@@ -113,7 +108,8 @@ bool isCIdentifier(const QString& text) {
 }
 
 QString cIdentifierOf(const QString& path) {
-    static const QRegularExpression sizeGroup(QStringLiteral(R"(\(\s*[0-9]+\s*[xX]\s*[0-9]+\s*\))"));
+    static const QRegularExpression sizeGroup(
+        QStringLiteral(R"(\(\s*[0-9]+\s*[xX]\s*[0-9]+\s*\))"));
     static const QRegularExpression others(QStringLiteral("[^A-Za-z0-9]+"));
     QString name = withoutExtension(fileNameOf(path));
     const QRegularExpressionMatch size = sizeGroup.match(name);
@@ -161,9 +157,9 @@ struct CSourceWriter::State {
 
         const std::string comment = openingComment(layout);
         const std::string macro = layout.identifier.toUpper().toStdString();
-        std::string top = comment + "#ifndef PELMARO_ASSET_" + macro + "_H\n#define PELMARO_ASSET_" +
-                          macro + "_H\n#include <stddef.h>\n#include <stdint.h>\n\n" +
-                          sharedDeclarations + "\n";
+        std::string top =
+            comment + "#ifndef PELMARO_ASSET_" + macro + "_H\n#define PELMARO_ASSET_" + macro +
+            "_H\n#include <stddef.h>\n#include <stdint.h>\n\n" + sharedDeclarations + "\n";
         const auto define = [&](const char* name, std::size_t value) {
             top += "#define " + macro + name + " " + std::to_string(value) + "\n";
         };
@@ -176,7 +172,8 @@ struct CSourceWriter::State {
 
         const std::string pixelType = words ? "uint16_t " : "uint8_t ";
         const std::size_t pixelCount = words ? pixelBytes / 2 : pixelBytes;
-        pixelsDeclarator = pixelType + identifier + "_pixels[" + std::to_string(pixelCount) + "]";
+        const std::string pixelsDeclarator =
+            pixelType + identifier + "_pixels[" + std::to_string(pixelCount) + "]";
         const std::string maskDeclarator =
             "uint8_t " + identifier + "_mask[" + std::to_string(maskBytes) + "]";
         static constexpr const char* formats[] = {"PELMARO_RGB565", "PELMARO_BGR565"};
@@ -190,8 +187,8 @@ struct CSourceWriter::State {
                      (maskBytes > 0 ? identifier + "_mask" : std::string("NULL")) + "\n};\n";
 
         if (split) {
-            top += "\n#ifdef __cplusplus\nextern \"C\" {\n#endif\nextern const " + pixelsDeclarator +
-                   ";\n";
+            top += "\n#ifdef __cplusplus\nextern \"C\" {\n#endif\nextern const " +
+                   pixelsDeclarator + ";\n";
             if (maskBytes > 0)
                 top += "extern const " + maskDeclarator + ";\n";
             top += "extern const pelmaro_image_t " + identifier +
@@ -218,16 +215,15 @@ struct CSourceWriter::State {
         if (words)
             pixels += swapBytes ? " words with their two bytes exchanged" : " words";
         else
-            pixels += order == ByteOrder::BigEndian ? " as big-endian bytes"
-                                                    : " as little-endian bytes";
+            pixels +=
+                order == ByteOrder::BigEndian ? " as big-endian bytes" : " as little-endian bytes";
         std::string mask = "no mask (all drawn)";
         if (maskBytes > 0)
             mask = "mask 1 bit a pixel, 1 = drawn, 0 = transparent, first pixel in the most "
                    "significant bit, " +
-                   (layout.maskStride > 0
-                        ? "each row starting on a byte (" + std::to_string(layout.maskStride) +
-                              " bytes a row)"
-                        : std::string("one continuous plane"));
+                   (layout.maskStride > 0 ? "each row starting on a byte (" +
+                                                std::to_string(layout.maskStride) + " bytes a row)"
+                                          : std::string("one continuous plane"));
         std::string comment = "/* " + source + ": " + std::to_string(layout.width) + " x " +
                               std::to_string(layout.height) + ", " + pixels + ";\n   " + mask +
                               ".\n   Written by " + layout.generator.toStdString() + ".";
@@ -314,7 +310,6 @@ struct CSourceWriter::State {
     std::optional<AtomicFileWriter> header; // split form: the declarations
     std::optional<AtomicFileWriter> data;   // the file holding the arrays
     std::string prefix;
-    std::string pixelsDeclarator;
     std::string maskDeclaration;
     std::string descriptor;
     ArrayForm bytesForm = ArrayForm::Bytes;

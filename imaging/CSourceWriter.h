@@ -79,8 +79,8 @@ public:
     // Creates the files through temporary ones (AtomicFileWriter, the I/O
     // errors); nothing is in place before commit(). An empty `sourcePath`
     // writes the self-contained header alone.
-    CSourceWriter(const QString& headerPath, const QString& sourcePath,
-                  const CSourceLayout& layout, OutputGroup* group = nullptr);
+    CSourceWriter(const QString& headerPath, const QString& sourcePath, const CSourceLayout& layout,
+                  OutputGroup* group = nullptr);
     ~CSourceWriter();
     CSourceWriter(const CSourceWriter&) = delete;
     CSourceWriter& operator=(const CSourceWriter&) = delete;

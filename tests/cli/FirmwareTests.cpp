@@ -60,8 +60,8 @@ enum class Callers { C, Cxx };
 
 // What a program linked from C output found.
 struct Linked {
-    QByteArray arrays;   // every picture's pixels and mask, through the descriptors
-    QStringList lines;   // a line per picture: its descriptor
+    QByteArray arrays;    // every picture's pixels and mask, through the descriptors
+    QStringList lines;    // a line per picture: its descriptor
     int pixelSymbols = 0; // symbols named <first id>_pixels in the program
 };
 
@@ -83,8 +83,9 @@ Linked buildAndRun(const CliFolder& folder, const QString& dir, const QStringLis
         includes += QStringLiteral("#include \"%1/%2.h\"\n").arg(dir, id);
         table += QStringLiteral(" &%1,").arg(id);
         arrays += QStringLiteral(" %1_pixels,").arg(id);
-        checks += QStringLiteral("typedef char %1_sizes[sizeof %1_pixels == %2_PIXELS_BYTES ? 1 : -1];\n")
-                      .arg(id, id.toUpper());
+        checks +=
+            QStringLiteral("typedef char %1_sizes[sizeof %1_pixels == %2_PIXELS_BYTES ? 1 : -1];\n")
+                .arg(id, id.toUpper());
     }
     const QString other = QStringLiteral("%1const void *pixels_seen_by_other(unsigned i) {\n"
                                          "    static const void *const pixels[] = {%2 };\n"
@@ -114,8 +115,13 @@ Linked buildAndRun(const CliFolder& folder, const QString& dir, const QStringLis
             .arg(includes, selfContained ? other : QString(), table);
     const QString extension = callers == Callers::C ? "c" : "cpp";
     const QString compiler = callers == Callers::C ? "cc" : "c++";
-    const QStringList standard{callers == Callers::C ? "-std=c11" : "-std=c++17", "-Wall",
-                               "-Wextra", "-Werror", "-I", folder.root(), "-c"};
+    const QStringList standard{callers == Callers::C ? "-std=c11" : "-std=c++17",
+                               "-Wall",
+                               "-Wextra",
+                               "-Werror",
+                               "-I",
+                               folder.root(),
+                               "-c"};
     folder.write("main." + extension, main.toUtf8());
     Linked linked;
     QStringList objects{"main.o"};
@@ -129,8 +135,8 @@ Linked buildAndRun(const CliFolder& folder, const QString& dir, const QStringLis
         for (const QString& id : ids) {
             objects << id + ".o";
             if (!tool(folder, "cc",
-                      {"-std=c11", "-Wall", "-Wextra", "-Werror", "-c", dir + "/" + id + ".c",
-                       "-o", id + ".o"}))
+                      {"-std=c11", "-Wall", "-Wextra", "-Werror", "-c", dir + "/" + id + ".c", "-o",
+                       id + ".o"}))
                 return linked;
         }
     }
@@ -176,13 +182,14 @@ TEST_P(PictureHeaders, LinkedArraysAreTheRawFileByteForByte) {
         cOptions << option;
     const bool selfContained = cOptions.contains("h");
     if (!selfContained)
-        cOptions << "-f" << "c";
+        cOptions << "-f"
+                 << "c";
     ASSERT_TRUE(succeeded(folder.run(options + QStringList{"-o", "raw", "my-logo.png"})));
     ASSERT_TRUE(succeeded(folder.run(cOptions + QStringList{"-o", "c", "my-logo.png"})));
     const QString id = QString::fromUtf8(c.identifier);
-    EXPECT_EQ(folder.files().filter("c/"),
-              selfContained ? QStringList{"c/" + id + ".h"}
-                            : QStringList({"c/" + id + ".c", "c/" + id + ".h"}));
+    EXPECT_EQ(folder.files().filter("c/"), selfContained
+                                               ? QStringList{"c/" + id + ".h"}
+                                               : QStringList({"c/" + id + ".c", "c/" + id + ".h"}));
 
     const QByteArray expected = folder.read("raw/my-logo.RAW");
     ASSERT_EQ(expected.size(), 2 * 13 * 7 + 12);
@@ -198,28 +205,62 @@ TEST_P(PictureHeaders, LinkedArraysAreTheRawFileByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PictureHeaders,
-    ::testing::Values(
-        HeaderCase{"Default", {}, {}, "my_logo", Callers::C,
-                   "13 x 7, stride 0, format 0, order 0, mask, one array"},
-        HeaderCase{"CallersInCxx", {}, {}, "my_logo", Callers::Cxx,
-                   "13 x 7, stride 0, format 0, order 0, mask, one array"},
-        HeaderCase{"BlueFirstLittleEndian", {"--pixel-format", "bgr565", "-b", "little"}, {},
-                   "my_logo", Callers::C, "13 x 7, stride 0, format 1, order 1, mask, one array"},
-        HeaderCase{"Dithered", {"--dither"}, {}, "my_logo", Callers::Cxx,
-                   "13 x 7, stride 0, format 0, order 0, mask, one array"},
-        HeaderCase{"NamedInASection", {}, {"--name", "splash", "--section", ".rodata.assets"},
-                   "splash", Callers::Cxx, "13 x 7, stride 0, format 0, order 0, mask, one array"},
-        // The same bytes from brace lists as from string literals.
-        HeaderCase{"Braces", {}, {"--c-braces"}, "my_logo", Callers::C,
-                   "13 x 7, stride 0, format 0, order 0, mask, one array"},
-        // The RAW file's all-0xFF mask plane, in the C output too.
-        HeaderCase{"NoMask", {"--no-mask"}, {}, "my_logo", Callers::C,
-                   "13 x 7, stride 0, format 0, order 0, mask, one array"},
-        HeaderCase{"SelfContained", {}, {"-f", "h"}, "my_logo", Callers::C,
-                   "13 x 7, stride 0, format 0, order 0, mask, one array"},
-        HeaderCase{"SelfContainedInCxxInASection", {}, {"-f", "h", "--section", ".assets"},
-                   "my_logo", Callers::Cxx,
-                   "13 x 7, stride 0, format 0, order 0, mask, one array"}),
+    ::testing::Values(HeaderCase{"Default",
+                                 {},
+                                 {},
+                                 "my_logo",
+                                 Callers::C,
+                                 "13 x 7, stride 0, format 0, order 0, mask, one array"},
+                      HeaderCase{"CallersInCxx",
+                                 {},
+                                 {},
+                                 "my_logo",
+                                 Callers::Cxx,
+                                 "13 x 7, stride 0, format 0, order 0, mask, one array"},
+                      HeaderCase{"BlueFirstLittleEndian",
+                                 {"--pixel-format", "bgr565", "-b", "little"},
+                                 {},
+                                 "my_logo",
+                                 Callers::C,
+                                 "13 x 7, stride 0, format 1, order 1, mask, one array"},
+                      HeaderCase{"Dithered",
+                                 {"--dither"},
+                                 {},
+                                 "my_logo",
+                                 Callers::Cxx,
+                                 "13 x 7, stride 0, format 0, order 0, mask, one array"},
+                      HeaderCase{"NamedInASection",
+                                 {},
+                                 {"--name", "splash", "--section", ".rodata.assets"},
+                                 "splash",
+                                 Callers::Cxx,
+                                 "13 x 7, stride 0, format 0, order 0, mask, one array"},
+                      // The same bytes from brace lists as from string literals.
+                      HeaderCase{"Braces",
+                                 {},
+                                 {"--c-braces"},
+                                 "my_logo",
+                                 Callers::C,
+                                 "13 x 7, stride 0, format 0, order 0, mask, one array"},
+                      // The RAW file's all-0xFF mask plane, in the C output too.
+                      HeaderCase{"NoMask",
+                                 {"--no-mask"},
+                                 {},
+                                 "my_logo",
+                                 Callers::C,
+                                 "13 x 7, stride 0, format 0, order 0, mask, one array"},
+                      HeaderCase{"SelfContained",
+                                 {},
+                                 {"-f", "h"},
+                                 "my_logo",
+                                 Callers::C,
+                                 "13 x 7, stride 0, format 0, order 0, mask, one array"},
+                      HeaderCase{"SelfContainedInCxxInASection",
+                                 {},
+                                 {"-f", "h", "--section", ".assets"},
+                                 "my_logo",
+                                 Callers::Cxx,
+                                 "13 x 7, stride 0, format 0, order 0, mask, one array"}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST(RawHeaders, HoldTheFileAsItIsWithAMaskPlaneOfTheWrittenLength) {
@@ -273,22 +314,23 @@ TEST(RawHeaders, TextOfASmallCFile) {
         "   Written by pelmaro-convert " PELMARO_VERSION ". */\n";
     const std::string source = QString::fromUtf8(folder.read("icon.c")).toStdString();
     EXPECT_EQ(source.substr(0, comment.size() + 26), comment + "#include \"icon.h\"\n\n#ifndef");
-    EXPECT_EQ(source.substr(source.find("#define PELMARO_NONSTRING\n#endif\n")),
-              "#define PELMARO_NONSTRING\n#endif\n\n"
-              "PELMARO_ALIGN4 PELMARO_ASSET_ATTRIBUTE __attribute__((section(\".assets\"))) const "
-              "uint8_t icon_pixels[18] PELMARO_NONSTRING =\n"
-              "    \"\\x00\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\\x09\\x0a\\x0b\\x0c\\x0d\\x0e\\x0f"
-              "\\x10\\x11\";\n"
-              "PELMARO_ALIGN4 PELMARO_ASSET_ATTRIBUTE __attribute__((section(\".assets\"))) const "
-              "uint8_t icon_mask[2] PELMARO_NONSTRING =\n"
-              "    \"\\x80\\x00\";\n\n"
-              "const pelmaro_image_t icon = {\n"
-              "    ICON_WIDTH, ICON_HEIGHT, ICON_MASK_STRIDE, PELMARO_RGB565, "
-              "PELMARO_BYTES_BIG_ENDIAN,\n"
-              "    icon_pixels, icon_mask\n};\n");
+    EXPECT_EQ(
+        source.substr(source.find("#define PELMARO_NONSTRING\n#endif\n")),
+        "#define PELMARO_NONSTRING\n#endif\n\n"
+        "PELMARO_ALIGN4 PELMARO_ASSET_ATTRIBUTE __attribute__((section(\".assets\"))) const "
+        "uint8_t icon_pixels[18] PELMARO_NONSTRING =\n"
+        "    \"\\x00\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\\x09\\x0a\\x0b\\x0c\\x0d\\x0e\\x0f"
+        "\\x10\\x11\";\n"
+        "PELMARO_ALIGN4 PELMARO_ASSET_ATTRIBUTE __attribute__((section(\".assets\"))) const "
+        "uint8_t icon_mask[2] PELMARO_NONSTRING =\n"
+        "    \"\\x80\\x00\";\n\n"
+        "const pelmaro_image_t icon = {\n"
+        "    ICON_WIDTH, ICON_HEIGHT, ICON_MASK_STRIDE, PELMARO_RGB565, "
+        "PELMARO_BYTES_BIG_ENDIAN,\n"
+        "    icon_pixels, icon_mask\n};\n");
     const QByteArray header = folder.read("icon.h");
-    EXPECT_TRUE(header.startsWith(QByteArray::fromStdString(comment) +
-                                  "#ifndef PELMARO_ASSET_ICON_H\n"));
+    EXPECT_TRUE(
+        header.startsWith(QByteArray::fromStdString(comment) + "#ifndef PELMARO_ASSET_ICON_H\n"));
     for (const char* line :
          {"#define ICON_WIDTH 9\n#define ICON_HEIGHT 1\n#define ICON_PIXELS_BYTES 18\n"
           "#define ICON_MASK_BYTES 2\n#define ICON_MASK_STRIDE 0\n",
@@ -302,9 +344,10 @@ TEST(RawHeaders, TextOfASmallCFile) {
 // descriptors sit in one table.
 TEST(RawHeaders, IdentifiersOfFileNamesAreNeverReserved) {
     const std::pair<const char*, const char*> names[] = {
-        {"logo(2x1).png", "logo"},     {"7-seg.png", "img_7_seg"}, {"_Upper.png", "Upper"},
-        {"my--icon.v2.png", "my_icon_v2"}, {"int.png", "img_int"},  {"class.png", "img_class"},
-        {".png", "img"},               {"\u00e9t\u00e9 1.png", "t_1"},
+        {"logo(2x1).png", "logo"}, {"7-seg.png", "img_7_seg"},
+        {"_Upper.png", "Upper"},   {"my--icon.v2.png", "my_icon_v2"},
+        {"int.png", "img_int"},    {"class.png", "img_class"},
+        {".png", "img"},           {"\u00e9t\u00e9 1.png", "t_1"},
     };
     CliFolder folder;
     QStringList files;
@@ -344,7 +387,7 @@ TEST(RawHeaders, IdentifiersOfFileNamesAreNeverReserved) {
 TEST(CWords, AreThePixelWordsAsNumbersSwappedOnRequest) {
     CliFolder folder;
     QImage picture(3, 2, QImage::Format_RGB32);
-    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+    const QRgb colours[] = {qRgb(255, 0, 0),     qRgb(0, 255, 0),  qRgb(0, 0, 255),
                             qRgb(255, 255, 255), qRgb(16, 32, 64), qRgb(200, 100, 50)};
     for (int i = 0; i < 6; ++i)
         picture.setPixel(i % 3, i / 3, colours[i]);
@@ -354,13 +397,15 @@ TEST(CWords, AreThePixelWordsAsNumbersSwappedOnRequest) {
         bool swap;
         const char* firstWord; // as written in the C file
     };
-    const Case cases[] = {{"rgb565", false, "0xF800"}, {"rgb565", true, "0x00F8"},
-                          {"bgr565", false, "0x001F"}, {"bgr565", true, "0x1F00"}};
+    const Case cases[] = {{"rgb565", false, "0xF800"},
+                          {"rgb565", true, "0x00F8"},
+                          {"bgr565", false, "0x001F"},
+                          {"bgr565", true, "0x1F00"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pixelFormat) + (c.swap ? " swapped" : ""));
         ASSERT_TRUE(succeeded(folder.run({"--pixel-format", c.pixelFormat, "-o", "raw", "w.png"})));
-        QStringList arguments{"-f", "c", "--c-words", "--pixel-format", c.pixelFormat,
-                              "-b",  "little", "-o", "c", "w.png"};
+        QStringList arguments{"-f",     "c",  "--c-words", "--pixel-format", c.pixelFormat, "-b",
+                              "little", "-o", "c",         "w.png"};
         if (c.swap)
             arguments.prepend("--swap-bytes");
         ASSERT_TRUE(succeeded(folder.run(arguments)));
@@ -379,10 +424,11 @@ TEST(CWords, AreThePixelWordsAsNumbersSwappedOnRequest) {
             EXPECT_EQ(word, expected) << i;
         }
         EXPECT_EQ(linked.arrays.mid(12), raw.mid(12)); // the mask plane as it is
-        EXPECT_EQ(linked.lines,
-                  QStringList{QStringLiteral("3 x 2, stride 0, format %1, order %2, mask, one array")
-                                  .arg(c.pixelFormat[0] == 'r' ? 0 : 1)
-                                  .arg(c.swap ? 3 : 2)});
+        EXPECT_EQ(
+            linked.lines,
+            QStringList{QStringLiteral("3 x 2, stride 0, format %1, order %2, mask, one array")
+                            .arg(c.pixelFormat[0] == 'r' ? 0 : 1)
+                            .arg(c.swap ? 3 : 2)});
     }
 }
 
@@ -443,8 +489,8 @@ TEST(RawHeaders, TheDocumentedMakeRuleBuildsAHeaderPerPicture) {
     EXPECT_FALSE(first.startsWith("failed")) << first.toStdString();
     EXPECT_EQ(folder.files(),
               QStringList({"art/logo.png", "art/logo_mask.png", "art/seven_seg.png",
-                           "build/assets/logo.c", "build/assets/logo.h",
-                           "build/assets/seven_seg.c", "build/assets/seven_seg.h"}));
+                           "build/assets/logo.c", "build/assets/logo.h", "build/assets/seven_seg.c",
+                           "build/assets/seven_seg.h"}));
     EXPECT_TRUE(folder.read("build/assets/logo.h").contains("logo_mask[12]"));
     EXPECT_TRUE(folder.read("build/assets/seven_seg.h").contains("seven_seg_pixels[8]"));
     EXPECT_TRUE(make().contains("Nothing to be done"));

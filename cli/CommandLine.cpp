@@ -54,11 +54,14 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
     const QCommandLineOption name(QStringLiteral("name"), {}, "id");
     const QCommandLineOption section(QStringLiteral("section"), {}, "name");
     const QCommandLineOption noMask(QStringLiteral("no-mask"));
+    const QCommandLineOption alphaThreshold(QStringLiteral("alpha-threshold"), {}, "n", "128");
+    const QCommandLineOption background(QStringLiteral("background"), {}, "RRGGBB");
+    const QCommandLineOption maskRows(QStringLiteral("mask-rows"));
     const QCommandLineOption jobs({"j", "jobs"}, {}, "n", QString::number(std::max(processors, 1)));
     const QCommandLineOption quiet(QStringList{"q", "quiet"});
     const QCommandLineOption verbose(QStringLiteral("verbose"));
     parser.addOptions({size, outputFolder, format, byteOrder, pixelFormat, dither, name, section,
-                       noMask, jobs, quiet, verbose});
+                       noMask, alphaThreshold, background, maskRows, jobs, quiet, verbose});
 
     CommandLine result;
     result.action = readOptions(parser, arguments);
@@ -108,6 +111,23 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
                             .arg(parser.value(jobs)));
         options.jobs = *count;
         options.noMask = parser.isSet(noMask);
+        options.maskRows = parser.isSet(maskRows);
+        bool ok = false;
+        options.alphaThreshold = parser.value(alphaThreshold).toInt(&ok, 10);
+        if (!ok || options.alphaThreshold < 0 || options.alphaThreshold > 255)
+            throw Error(QStringLiteral("bad --alpha-threshold \"%1\": give a whole number from 0 "
+                                       "to 255")
+                            .arg(parser.value(alphaThreshold)));
+        if (parser.isSet(background)) {
+            static const QRegularExpression colour(
+                QRegularExpression::anchoredPattern(u"[0-9A-Fa-f]{6}"));
+            const QString text = parser.value(background);
+            if (!colour.match(text).hasMatch())
+                throw Error(QStringLiteral("bad --background \"%1\": give a colour as RRGGBB, "
+                                           "e.g. 000000 for black")
+                                .arg(text));
+            options.background = 0xFF000000u | text.toUInt(nullptr, 16);
+        }
         options.quiet = parser.isSet(quiet);
         options.verbose = parser.isSet(verbose);
 

@@ -104,10 +104,8 @@ TEST_P(PictureHeaders, CompiledArraysAreTheRawFileByteForByte) {
     ASSERT_TRUE(folder.exists("c/my-logo.h"));
     EXPECT_FALSE(folder.exists("c/my-logo.RAW"));
 
-    QByteArray expected = folder.read("raw/my-logo.RAW");
-    ASSERT_EQ(expected.size(), 2 * 13 * 7 + 12);
-    if (!c.maskArray)
-        expected.truncate(2 * 13 * 7);
+    const QByteArray expected = folder.read("raw/my-logo.RAW");
+    ASSERT_EQ(expected.size(), 2 * 13 * 7 + (c.maskArray ? 12 : 0));
     QByteArray printed;
     EXPECT_EQ(arraysOfHeader(folder, "c/my-logo.h", c.identifier, c.maskArray, &printed).toHex(),
               expected.toHex());
@@ -129,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"--name", "splash", "--section", ".rodata.assets"},
                                  "splash",
                                  true},
-                      // The RAW file's all-0xFF mask plane, in the header too.
-                      HeaderCase{"NoMask", {"--no-mask"}, {}, "my_logo", true}),
+                      // No mask plane in the RAW file, no mask array in the header.
+                      HeaderCase{"NoMask", {"--no-mask"}, {}, "my_logo", false}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST(RawHeaders, HoldTheFileAsItIsWithAMaskPlaneOfTheWrittenLength) {

@@ -285,8 +285,9 @@ TEST(ConvertOptions, HelpAndVersionGoToStandardOutput) {
              {"pelmaro-convert [options] FILE...", "-s, --size <WxH>", "-o, --output-dir <dir>",
               "-f, --format <bmp|png|c>", "-b, --byte-order <big|little>",
               "--pixel-format <rgb565|bgr565>", "--dither", "--name <id>", "--section <name>",
-              "--no-mask", "-j, --jobs <n>", "-q, --quiet", "--verbose",
-              "-h, --help / -v, --version", "_mask.BMP", "all 0xFF bytes"})
+              "--no-mask", "--alpha-threshold <n>", "--background <RRGGBB>", "--mask-rows",
+              "-j, --jobs <n>", "-q, --quiet", "--verbose", "-h, --help / -v, --version",
+              "_mask.BMP", "all 0xFF bytes", "1 = drawn", "0 = transparent"})
             EXPECT_TRUE(run.out.contains(expected)) << option << " lacks " << expected;
     }
     for (const char* option : {"-v", "--version"}) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QProcess>
 #include <random>
 
 using cli_testing::CliFolder;
@@ -222,4 +223,47 @@ TEST(FlashCost, VerboseEndsWithTheBytesOfEachOutputAndTheirSum) {
     EXPECT_EQ(run.outputLines(), QStringList({"h/c(3x3).h",
                                               "h/c(3x3).h: 20 bytes of flash (18 pixels + 2 mask)",
                                               "total: 20 bytes of flash"}));
+}
+
+TEST(FirmwareExample, DrawsTheIconThroughItsMaskOverTheScreen) {
+    // docs/firmware: the header of art/icon.png, compiled with draw.c and
+    // example.c, gives a screen where the icon's mask lets the checkerboard
+    // show through, checked against the icon's RAW file.
+    CliFolder folder;
+    const QString docs = QStringLiteral(PELMARO_FIRMWARE_DIR);
+    const QString icon = docs + "/art/icon.png";
+    ASSERT_TRUE(succeeded(folder.run({"-f", "c", "-o", "assets", icon})));
+    ASSERT_TRUE(succeeded(folder.run({"-o", "raw", icon})));
+    QProcess compiler;
+    compiler.setWorkingDirectory(folder.root());
+    compiler.start("cc", {"-std=c11", "-Wall", "-Wextra", "-Werror", "-Iassets", "-o", "example",
+                          docs + "/example.c", docs + "/draw.c"});
+    ASSERT_TRUE(compiler.waitForFinished(60000) && compiler.exitCode() == 0)
+        << compiler.readAllStandardError().toStdString();
+    QProcess example;
+    example.start(folder.path("example"), {folder.path("screen.raw")});
+    ASSERT_TRUE(example.waitForFinished(60000) && example.exitCode() == 0);
+
+    const QByteArray screen = folder.read("screen.raw");
+    const QByteArray raw = folder.read("raw/icon.RAW");
+    const int width = 96, height = 48, side = 24;
+    ASSERT_EQ(screen.size(), 2 * width * height);
+    ASSERT_EQ(raw.size(), 2 * side * side + side * side / 8);
+    const QByteArray mask = raw.mid(2 * side * side);
+    const QPoint places[] = {{4, 12}, {36, 4}, {80, 30}};
+    // The alpha channel made the mask: corners transparent, the middle drawn.
+    EXPECT_FALSE(bitOf(mask, 0));
+    EXPECT_TRUE(bitOf(mask, 12 * side + 12));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            QByteArray expected = (x / 8 + y / 8) % 2 ? QByteArray::fromHex("18e9")
+                                                      : QByteArray::fromHex("2a3f");
+            for (const QPoint& place : places) {
+                const int ix = x - place.x(), iy = y - place.y();
+                if (ix >= 0 && ix < side && iy >= 0 && iy < side && bitOf(mask, iy * side + ix))
+                    expected = raw.mid(2 * (iy * side + ix), 2);
+            }
+            ASSERT_EQ(screen.mid(2 * (y * width + x), 2).toHex(), expected.toHex())
+                << x << ", " << y;
+        }
 }

@@ -117,7 +117,7 @@ template <typename Map> RowSource mappedRows(RowSource rows, int width, Map map)
     };
 }
 
-constexpr QRgb drawn = 0xFF000000u;     // a black mask pixel: a set bit
+constexpr QRgb drawn = 0xFF000000u;       // a black mask pixel: a set bit
 constexpr QRgb transparent = 0xFFFFFFFFu; // a white one: a clear bit
 
 // A colour blended over the background by its alpha, rounded to the nearest:
@@ -158,40 +158,33 @@ public:
     int height() const { return height_; }
     bool hasAlpha() const { return picture_.format() == QImage::Format_ARGB32; }
 
-    // The rows as stored, positions outside reading white.
-    RowSource rows(int width) const {
+    // The rows as stored, alpha included.
+    RowSource rows() const {
         if (reader_)
-            return rowsWithin(
-                width_, height_,
-                [this](int first, int count, QRgb* rows) { reader_->readRows(first, count, rows); },
-                width);
+            return
+                [this](int first, int count, QRgb* rows) { reader_->readRows(first, count, rows); };
         if (!hasAlpha())
-            return pictureRows(picture_, width);
-        // Straight from the scanlines: a conversion to RGB32 would premultiply.
-        return rowsWithin(
-            width_, height_,
-            [this](int first, int count, QRgb* rows) {
-                for (int k = 0; k < count; ++k)
-                    std::memcpy(rows + static_cast<std::size_t>(k) * width_,
-                                picture_.constScanLine(first + k), sizeof(QRgb) * width_);
-            },
-            width);
+            return pictureRows(picture_, width_);
+        return [this](int first, int count, QRgb* rows) {
+            for (int k = 0; k < count; ++k)
+                std::memcpy(rows + static_cast<std::size_t>(k) * width_,
+                            picture_.constScanLine(first + k), sizeof(QRgb) * width_);
+        };
     }
 
     // The colours: an alpha picture's blended over the background when one is
     // given, else as stored.
     RowSource colourRows(const std::optional<QRgb>& background) const {
         if (!hasAlpha())
-            return rows(width_);
+            return rows();
         if (!background)
-            return mappedRows(rows(width_), width_, [](QRgb c) { return c | 0xFF000000u; });
-        return mappedRows(rows(width_), width_,
-                          [b = *background](QRgb c) { return blendOver(c, b); });
+            return mappedRows(rows(), width_, [](QRgb c) { return c | 0xFF000000u; });
+        return mappedRows(rows(), width_, [b = *background](QRgb c) { return blendOver(c, b); });
     }
 
     // An alpha picture's mask: drawn where its alpha reaches the threshold.
     RowSource alphaMaskRows(int threshold) const {
-        return mappedRows(rows(width_), width_, [threshold](QRgb c) {
+        return mappedRows(rows(), width_, [threshold](QRgb c) {
             return qAlpha(c) >= threshold ? drawn : transparent;
         });
     }
@@ -225,7 +218,7 @@ RowSource maskFileRows(const QString& maskFile, std::optional<InputRows>& mask, 
                         .arg(mask->height())
                         .arg(width)
                         .arg(height));
-    RowSource rows = [maskFile, rows = mask->rows(width)](int first, int count, QRgb* out) {
+    RowSource rows = [maskFile, rows = mask->rows()](int first, int count, QRgb* out) {
         readingMask(maskFile, [&] { rows(first, count, out); });
     };
     if (hasExtension(maskFile, u".BMP"))
@@ -247,15 +240,13 @@ FlashCost convertPictureFile(const QString& path, const QString& maskFile,
     const InputRows picture(path, Alpha::Keep);
     const int width = picture.width();
     const int height = picture.height();
-    // Where the mask comes from: the mask file, else the alpha channel, else
-    // every pixel is drawn.
+    // Where the mask comes from: the mask file (none is planned with
+    // --no-mask), else the alpha channel, else every pixel is drawn.
     std::optional<InputRows> mask;
     RowSource maskRows;
-    if (options.noMask)
-        ;
-    else if (!maskFile.isEmpty())
+    if (!maskFile.isEmpty())
         maskRows = maskFileRows(maskFile, mask, width, height);
-    else if (picture.hasAlpha())
+    else if (picture.hasAlpha() && !options.noMask)
         maskRows = picture.alphaMaskRows(options.alphaThreshold);
     const QString outputPath = outputPathOf(path, options);
     const raw::RawEncoding encoding = encodingOf(options);

@@ -205,14 +205,13 @@ TEST(FlashCost, VerboseEndsWithTheBytesOfEachOutputAndTheirSum) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());
-        const CliRun run = folder.run(c.options + QStringList{"--verbose", "-o", "out", "a.png",
-                                                              "c(3x3).raw", "b.bmp"});
+        const CliRun run = folder.run(
+            c.options + QStringList{"--verbose", "-o", "out", "a.png", "c(3x3).raw", "b.bmp"});
         ASSERT_TRUE(succeeded(run));
         // The outputs in the order of the inputs, the RAW input's pictures
         // among them, then the costs of the RAW files alone.
-        const QStringList mask = c.options.contains("--no-mask")
-                                     ? QStringList{}
-                                     : QStringList{"out/c(3x3)_mask.BMP"};
+        const QStringList mask =
+            c.options.contains("--no-mask") ? QStringList{} : QStringList{"out/c(3x3)_mask.BMP"};
         const QStringList expected =
             QStringList{"out/a.RAW", "out/c(3x3).BMP"} + mask + QStringList{"out/b.RAW"} + c.costs;
         EXPECT_EQ(run.outputLines(), expected);
@@ -220,9 +219,9 @@ TEST(FlashCost, VerboseEndsWithTheBytesOfEachOutputAndTheirSum) {
     // A header costs its arrays, a RAW input's mask plane included.
     const CliRun run = folder.run({"--verbose", "-f", "c", "-o", "h", "c(3x3).raw"});
     ASSERT_TRUE(succeeded(run));
-    EXPECT_EQ(run.outputLines(), QStringList({"h/c(3x3).h",
-                                              "h/c(3x3).h: 20 bytes of flash (18 pixels + 2 mask)",
-                                              "total: 20 bytes of flash"}));
+    EXPECT_EQ(run.outputLines(),
+              QStringList({"h/c(3x3).h", "h/c(3x3).h: 20 bytes of flash (18 pixels + 2 mask)",
+                           "total: 20 bytes of flash"}));
 }
 
 TEST(FirmwareExample, DrawsTheIconThroughItsMaskOverTheScreen) {
@@ -256,8 +255,8 @@ TEST(FirmwareExample, DrawsTheIconThroughItsMaskOverTheScreen) {
     EXPECT_TRUE(bitOf(mask, 12 * side + 12));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            QByteArray expected = (x / 8 + y / 8) % 2 ? QByteArray::fromHex("18e9")
-                                                      : QByteArray::fromHex("2a3f");
+            QByteArray expected =
+                (x / 8 + y / 8) % 2 ? QByteArray::fromHex("18e9") : QByteArray::fromHex("2a3f");
             for (const QPoint& place : places) {
                 const int ix = x - place.x(), iy = y - place.y();
                 if (ix >= 0 && ix < side && iy >= 0 && iy < side && bitOf(mask, iy * side + ix))

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <sys/ioctl.h>
 #include <vector>
 
@@ -20,17 +21,18 @@ namespace {
 
 struct Outcome {
     QStringList written;
+    std::optional<FlashCost> cost;
     QString error; // empty: converted
 };
 
 Outcome convertOne(const InputPlan& plan, const ConvertOptions& options) {
     if (!plan.refusal.isEmpty())
-        return {{}, plan.refusal};
+        return {{}, {}, plan.refusal};
     try {
-        convertFile(plan, options);
-        return {plan.outputs, {}};
+        const std::optional<FlashCost> cost = convertFile(plan, options);
+        return {plan.outputs, cost, {}};
     } catch (...) {
-        return {{}, errorMessageOf(std::current_exception())};
+        return {{}, {}, errorMessageOf(std::current_exception())};
     }
 }
 
@@ -85,6 +87,22 @@ private:
     std::chrono::steady_clock::time_point lastDrawn_{};
 };
 
+// The bytes each RAW file or header puts into flash, then their sum.
+QByteArray flashCostLines(const std::vector<FlashCost>& costs) {
+    QByteArray lines;
+    std::size_t total = 0;
+    for (const FlashCost& cost : costs) {
+        lines += QFile::encodeName(cost.output) +
+                 QStringLiteral(": %1 bytes of flash (%2 pixels + %3 mask)\n")
+                     .arg(cost.pixels + cost.mask)
+                     .arg(cost.pixels)
+                     .arg(cost.mask)
+                     .toUtf8();
+        total += cost.pixels + cost.mask;
+    }
+    return lines + QStringLiteral("total: %1 bytes of flash\n").arg(total).toUtf8();
+}
+
 } // namespace
 
 int runBatch(const QStringList& files, const ConvertOptions& options, const BatchStreams& streams) {
@@ -101,12 +119,15 @@ int runBatch(const QStringList& files, const ConvertOptions& options, const Batc
     // Reports leave in the order of the files, whichever job ends first.
     ProgressLine progress(streams.err, streams.progress, files.size());
     bool anyFailed = false;
+    std::vector<FlashCost> costs;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const Outcome outcome = outcomes.resultAt(i);
         if (options.verbose) {
             for (const QString& output : outcome.written)
                 put(streams.out, QFile::encodeName(output) + '\n');
             std::fflush(streams.out);
+            if (outcome.cost)
+                costs.push_back(*outcome.cost);
         }
         if (!outcome.error.isEmpty()) {
             anyFailed = true;
@@ -119,6 +140,9 @@ int runBatch(const QStringList& files, const ConvertOptions& options, const Batc
         progress.show(i + 1, files[i]);
     }
     progress.clear();
+    if (!costs.empty())
+        put(streams.out, flashCostLines(costs));
+    std::fflush(streams.out);
     return anyFailed ? 1 : 0;
 }
 

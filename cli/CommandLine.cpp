@@ -57,11 +57,15 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
     const QCommandLineOption cWords(QStringLiteral("c-words"));
     const QCommandLineOption swapBytes(QStringLiteral("swap-bytes"));
     const QCommandLineOption cBraces(QStringLiteral("c-braces"));
+    const QCommandLineOption alphaThreshold(QStringLiteral("alpha-threshold"), {}, "n", "128");
+    const QCommandLineOption background(QStringLiteral("background"), {}, "RRGGBB");
+    const QCommandLineOption maskRows(QStringLiteral("mask-rows"));
     const QCommandLineOption jobs({"j", "jobs"}, {}, "n", QString::number(std::max(processors, 1)));
     const QCommandLineOption quiet(QStringList{"q", "quiet"});
     const QCommandLineOption verbose(QStringLiteral("verbose"));
     parser.addOptions({size, outputFolder, format, byteOrder, pixelFormat, dither, name, section,
-                       noMask, jobs, quiet, verbose, cWords, swapBytes, cBraces});
+                       noMask, alphaThreshold, background, maskRows, jobs, quiet, verbose, cWords,
+                       swapBytes, cBraces});
 
     CommandLine result;
     result.action = readOptions(parser, arguments);
@@ -125,6 +129,23 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
                             .arg(parser.value(jobs)));
         options.jobs = *count;
         options.noMask = parser.isSet(noMask);
+        options.maskRows = parser.isSet(maskRows);
+        bool ok = false;
+        options.alphaThreshold = parser.value(alphaThreshold).toInt(&ok, 10);
+        if (!ok || options.alphaThreshold < 0 || options.alphaThreshold > 255)
+            throw Error(QStringLiteral("bad --alpha-threshold \"%1\": give a whole number from 0 "
+                                       "to 255")
+                            .arg(parser.value(alphaThreshold)));
+        if (parser.isSet(background)) {
+            static const QRegularExpression colour(
+                QRegularExpression::anchoredPattern(u"[0-9A-Fa-f]{6}"));
+            const QString text = parser.value(background);
+            if (!colour.match(text).hasMatch())
+                throw Error(QStringLiteral("bad --background \"%1\": give a colour as RRGGBB, "
+                                           "e.g. 000000 for black")
+                                .arg(text));
+            options.background = 0xFF000000u | text.toUInt(nullptr, 16);
+        }
         options.quiet = parser.isSet(quiet);
         options.verbose = parser.isSet(verbose);
 
@@ -148,9 +169,11 @@ QString helpText() {
         "  3 characters> + \"BMP\" (or \"PNG\" with --format png), plus <that less 4 characters>\n"
         "  + \"_mask.BMP\" (or \"_mask.PNG\") when the file has a mask plane.\n"
         "  Every other input that can be read as a picture (BMP, PNG, JPEG, GIF, ...) becomes\n"
-        "  <name less its last 3 characters> + \"RAW\"; its mask comes from the companion file\n"
-        "  <path less its extension> + \"_mask\" + <extension> (matched ignoring letter case)\n"
-        "  when present, else the mask plane is all 0xFF bytes.\n"
+        "  <name less its last 3 characters> + \"RAW\". Its mask plane (1 bit a pixel: 1 = drawn,\n"
+        "  opaque; 0 = transparent) comes from the mask file <path less its extension> +\n"
+        "  \"_mask\" + <extension> (matched ignoring letter case; of the picture's size, where\n"
+        "  black is drawn: exactly black in a BMP, darker than half in other pictures), else\n"
+        "  from the picture's alpha channel (not for BMP files), else all 0xFF bytes.\n"
         "  With --format c every input becomes <id>.h and <id>.c instead: the header declares,\n"
         "  the C file defines (once, however many files include the header) the arrays\n"
         "  <id>_pixels and <id>_mask (none without a mask plane; 1 = drawn, 0 = transparent)\n"
@@ -181,10 +204,19 @@ QString helpText() {
         "      --c-braces              --format c: brace lists instead of string literals in the\n"
         "                              C file, for compilers with short string literals (MSVC)\n"
         "      --no-mask               RAW inputs: no mask picture, no mask array in a header;\n"
-        "                              pictures: an all-0xFF mask plane (in a header too)\n"
+        "                              pictures: no mask plane, no mask array (such a RAW file\n"
+        "                              is the pixel plane alone and reads back without a mask)\n"
+        "      --alpha-threshold <n>   pictures with alpha: drawn where alpha >= n (0-255,\n"
+        "                              default 128)\n"
+        "      --background <RRGGBB>   pictures with alpha: colours blended over this colour\n"
+        "                              (fully transparent pixels take it); default: as stored\n"
+        "      --mask-rows             mask plane (RAW and C) in rows that each start on a byte:\n"
+        "                              (W + 7) / 8 bytes a row, first pixel in the top bit\n"
         "  -j, --jobs <n>              conversions in parallel (default: number of processors)\n"
         "  -q, --quiet                 no progress on standard error\n"
-        "      --verbose               list each output written on standard output\n"
+        "      --verbose               list each output written on standard output, then the\n"
+        "                              bytes each RAW file or header puts into flash, and\n"
+        "                              their total\n"
         "  -h, --help / -v, --version\n"
         "Exit status: 0 when every FILE was converted, 1 when any failed (each failure is\n"
         "reported as \"pelmaro-convert: <file>: <message>\" and the others are still\n"

@@ -5,6 +5,7 @@
 #include "RawFormat.h"
 #include "SizeText.h"
 
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -38,8 +39,15 @@ struct ConvertOptions {
     bool cWords = false;
     bool swapBytes = false;
     bool cBraces = false;
-    // RAW inputs write no mask picture; picture inputs ignore their mask files.
+    // RAW inputs write no mask picture; picture inputs get no mask plane.
     bool noMask = false;
+    // Pictures: the alpha at and above which a pixel is drawn (its mask bit
+    // set), and the colour their partly transparent pixels are blended over
+    // (none: colours as stored).
+    int alphaThreshold = 128;
+    std::optional<QRgb> background;
+    // Mask planes with each row starting on a byte (RawWriter.h).
+    bool maskRows = false;
     int jobs = 1;
     bool quiet = false;
     bool verbose = false;

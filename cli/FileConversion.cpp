@@ -14,6 +14,7 @@
 #include "SizeProbe.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,15 +54,22 @@ void convertRawFileToPng(const QString& path, ImageSize size, const ConvertOptio
     }
 }
 
-raw::CSourceLayout headerLayout(const QString& path, int width, int height, bool maskPlane,
-                                const ConvertOptions& options) {
+// The output that holds an input's data: its C file, else its header or RAW file.
+QString dataPathOf(const QString& path, const ConvertOptions& options) {
+    const QString cSource = cSourcePathOf(path, options);
+    return cSource.isEmpty() ? outputPathOf(path, options) : cSource;
+}
+
+raw::CSourceLayout headerLayout(const QString& path, int width, int height,
+                                const raw::RawEncoding& encoding, const ConvertOptions& options) {
     return {.identifier = cIdentifierOf(path, options),
             .sourceName = fileNameOf(path),
             .width = width,
             .height = height,
             .order = options.byteOrder,
             .layout = options.pixelLayout,
-            .maskPlane = maskPlane,
+            .maskPlane = encoding.maskPlane,
+            .maskStride = static_cast<int>(raw::maskStride(width, encoding)),
             .words = options.cWords,
             .swapBytes = options.swapBytes,
             .braces = options.cBraces,
@@ -71,43 +79,75 @@ raw::CSourceLayout headerLayout(const QString& path, int width, int height, bool
 
 // The file's bytes as they are: the pixel plane a band at a time, then the
 // mask plane as a written RAW file holds it (ceil(N / 8) bytes; those a short
-// plane lacks read as clear bits, so they are 0).
-void convertRawFileToC(const QString& path, ImageSize size, const ConvertOptions& options,
-                       OutputGroup& group) {
+// plane lacks read as clear bits, so they are 0), or laid out again in rows.
+FlashCost convertRawFileToC(const QString& path, ImageSize size, const ConvertOptions& options,
+                            OutputGroup& group) {
     raw::RawFileReader reader(path, size.width, size.height);
-    const bool maskPlane = reader.hasMask() && !options.noMask;
-    raw::CSourceWriter header(outputPathOf(path, options), cSourcePathOf(path, options),
-                              headerLayout(path, size.width, size.height, maskPlane, options),
+    const raw::RawEncoding encoding{.maskPlane = reader.hasMask() && !options.noMask,
+                                    .maskRows = options.maskRows};
+    const QString headerPath = outputPathOf(path, options);
+    raw::CSourceWriter header(headerPath, cSourcePathOf(path, options),
+                              headerLayout(path, size.width, size.height, encoding, options),
                               &group);
     const std::size_t rowBytes = 2 * static_cast<std::size_t>(size.width);
     const int bandRows = bandRowsOf(size.width, size.height);
     std::vector<std::uint8_t> band(rowBytes * static_cast<std::size_t>(bandRows));
     for (int first = 0; first < size.height; first += bandRows)
         header.write(reader.readRows(first, std::min(bandRows, size.height - first), band));
-    if (maskPlane) {
+    if (encoding.maskPlane && encoding.maskRows) {
+        const RowSource mask = reader.maskRows();
+        header.write(raw::maskPlaneOf(size.width, size.height, &mask, encoding));
+    } else if (encoding.maskPlane) {
         std::vector<std::uint8_t> mask = reader.readMask();
         mask.resize(raw::maskPlaneLength(size.width, size.height), 0);
         header.write(mask);
     }
     header.commit();
+    return {dataPathOf(path, options), raw::pixelPlaneLength(size.width, size.height),
+            raw::maskPlaneLength(size.width, size.height, encoding)};
 }
 
-void convertRawFile(const QString& path, const ConvertOptions& options, OutputGroup& group) {
+std::optional<FlashCost> convertRawFile(const QString& path, const ConvertOptions& options,
+                                        OutputGroup& group) {
     const ImageSize size = rawInputSize(path, options);
     if (isCFormat(options.format))
-        convertRawFileToC(path, size, options, group);
-    else if (options.format == PictureFormat::Bmp)
+        return convertRawFileToC(path, size, options, group);
+    if (options.format == PictureFormat::Bmp)
         convertRawFileToBmp(path, size, options, group);
     else
         convertRawFileToPng(path, size, options, group);
+    return std::nullopt;
+}
+
+// Each pixel of `rows` through `map`.
+template <typename Map> RowSource mappedRows(RowSource rows, int width, Map map) {
+    return [rows = std::move(rows), width, map](int first, int count, QRgb* out) {
+        rows(first, count, out);
+        std::transform(out, out + static_cast<std::size_t>(count) * width, out, map);
+    };
+}
+
+constexpr QRgb drawn = 0xFF000000u;       // a black mask pixel: a set bit
+constexpr QRgb transparent = 0xFFFFFFFFu; // a white one: a clear bit
+
+// A colour blended over the background by its alpha, rounded to the nearest:
+// alpha 255 keeps the colour, alpha 0 gives the background.
+QRgb blendOver(QRgb colour, QRgb background) {
+    const int alpha = qAlpha(colour);
+    const auto mix = [alpha](int top, int bottom) {
+        return (top * alpha + bottom * (255 - alpha) + 127) / 255;
+    };
+    return qRgb(mix(qRed(colour), qRed(background)), mix(qGreen(colour), qGreen(background)),
+                mix(qBlue(colour), qBlue(background)));
 }
 
 // A picture input as rows: an uncompressed bitmap straight from its file, any
 // other picture (bitmaps the row reader leaves alone included) through QImage,
-// with the window's messages.
+// with the window's messages. A picture other than a bitmap keeps its alpha
+// channel when it has one.
 class InputRows {
 public:
-    explicit InputRows(const QString& path) {
+    explicit InputRows(const QString& path, Alpha alpha) {
         if (hasExtension(path, u".BMP")) {
             reader_ = std::make_unique<bmp::BmpRowReader>(path);
             if (reader_->decodes()) {
@@ -118,7 +158,7 @@ public:
             reader_.reset();
             picture_ = loadBmpPicture(path);
         } else {
-            picture_ = loadPicture(path);
+            picture_ = loadPicture(path, alpha);
         }
         width_ = picture_.width();
         height_ = picture_.height();
@@ -126,15 +166,37 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
+    bool hasAlpha() const { return picture_.format() == QImage::Format_ARGB32; }
 
-    // The rows as rows `width` pixels long, positions outside reading white.
-    RowSource rows(int width) {
-        if (!reader_)
-            return pictureRows(picture_, width);
-        return rowsWithin(
-            width_, height_,
-            [this](int first, int count, QRgb* rows) { reader_->readRows(first, count, rows); },
-            width);
+    // The rows as stored, alpha included.
+    RowSource rows() const {
+        if (reader_)
+            return
+                [this](int first, int count, QRgb* rows) { reader_->readRows(first, count, rows); };
+        if (!hasAlpha())
+            return pictureRows(picture_, width_);
+        return [this](int first, int count, QRgb* rows) {
+            for (int k = 0; k < count; ++k)
+                std::memcpy(rows + static_cast<std::size_t>(k) * width_,
+                            picture_.constScanLine(first + k), sizeof(QRgb) * width_);
+        };
+    }
+
+    // The colours: an alpha picture's blended over the background when one is
+    // given, else as stored.
+    RowSource colourRows(const std::optional<QRgb>& background) const {
+        if (!hasAlpha())
+            return rows();
+        if (!background)
+            return mappedRows(rows(), width_, [](QRgb c) { return c | 0xFF000000u; });
+        return mappedRows(rows(), width_, [b = *background](QRgb c) { return blendOver(c, b); });
+    }
+
+    // An alpha picture's mask: drawn where its alpha reaches the threshold.
+    RowSource alphaMaskRows(int threshold) const {
+        return mappedRows(rows(), width_, [threshold](QRgb c) {
+            return qAlpha(c) >= threshold ? drawn : transparent;
+        });
     }
 
 private:
@@ -153,37 +215,65 @@ template <typename Step> auto readingMask(const QString& maskFile, Step&& step) 
     }
 }
 
-void convertPictureFile(const QString& path, const QString& maskFile,
-                        const ConvertOptions& options, OutputGroup& group) {
-    InputRows picture(path);
+// The mask rows of a mask file of the picture's size: a bitmap's exactly
+// black pixels are drawn, as in the window; in any other picture (a JPEG's
+// nearly black ones too) those darker than half.
+RowSource maskFileRows(const QString& maskFile, std::optional<InputRows>& mask, int width,
+                       int height) {
+    readingMask(maskFile, [&] { mask.emplace(maskFile, Alpha::Drop); });
+    if (mask->width() != width || mask->height() != height)
+        throw Error(QStringLiteral("mask %1 is %2 x %3, the picture %4 x %5")
+                        .arg(maskFile)
+                        .arg(mask->width())
+                        .arg(mask->height())
+                        .arg(width)
+                        .arg(height));
+    RowSource rows = [maskFile, rows = mask->rows()](int first, int count, QRgb* out) {
+        readingMask(maskFile, [&] { rows(first, count, out); });
+    };
+    if (hasExtension(maskFile, u".BMP"))
+        return rows;
+    return mappedRows(std::move(rows), width,
+                      [](QRgb c) { return qGray(c) < 128 ? drawn : transparent; });
+}
+
+raw::RawEncoding encodingOf(const ConvertOptions& options) {
+    return {.order = options.byteOrder,
+            .layout = options.pixelLayout,
+            .dither = options.dither,
+            .maskPlane = !options.noMask,
+            .maskRows = options.maskRows};
+}
+
+FlashCost convertPictureFile(const QString& path, const QString& maskFile,
+                             const ConvertOptions& options, OutputGroup& group) {
+    const InputRows picture(path, Alpha::Keep);
     const int width = picture.width();
     const int height = picture.height();
+    // Where the mask comes from: the mask file (none is planned with
+    // --no-mask), else the alpha channel, else every pixel is drawn.
     std::optional<InputRows> mask;
     RowSource maskRows;
-    if (!maskFile.isEmpty()) {
-        readingMask(maskFile, [&] { mask.emplace(maskFile); });
-        maskRows = [&, rows = mask->rows(width)](int first, int count, QRgb* out) {
-            readingMask(maskFile, [&] { rows(first, count, out); });
-        };
-    }
+    if (!maskFile.isEmpty())
+        maskRows = maskFileRows(maskFile, mask, width, height);
+    else if (picture.hasAlpha() && !options.noMask)
+        maskRows = picture.alphaMaskRows(options.alphaThreshold);
     const QString outputPath = outputPathOf(path, options);
-    // A header holds exactly the RAW file's bytes: with --no-mask too, whose
-    // RAW file has an all-0xFF mask plane.
-    const raw::RawEncoding encoding{.order = options.byteOrder,
-                                    .layout = options.pixelLayout,
-                                    .dither = options.dither,
-                                    .maskPlane = true};
+    const raw::RawEncoding encoding = encodingOf(options);
+    const RowSource colours = picture.colourRows(options.background);
     if (isCFormat(options.format)) {
         raw::CSourceWriter writer(outputPath, cSourcePathOf(path, options),
-                                  headerLayout(path, width, height, encoding.maskPlane, options),
-                                  &group);
-        raw::writeRaw(width, height, picture.rows(width), mask ? &maskRows : nullptr, encoding,
+                                  headerLayout(path, width, height, encoding, options), &group);
+        raw::writeRaw(width, height, colours, maskRows ? &maskRows : nullptr, encoding,
                       writer.sink());
         writer.commit();
     } else {
-        raw::writeRawFile(outputPath, width, height, picture.rows(width),
-                          mask ? &maskRows : nullptr, encoding, &group);
+        raw::writeRawFile(outputPath, width, height, colours, maskRows ? &maskRows : nullptr,
+                          encoding, &group);
     }
+    return {isCFormat(options.format) ? dataPathOf(path, options) : outputPath,
+            raw::pixelPlaneLength(width, height),
+            raw::maskPlaneLength(width, height, encoding)};
 }
 
 } // namespace
@@ -224,13 +314,15 @@ ImageSize rawInputSize(const QString& path, const ConvertOptions& options) {
     return size;
 }
 
-void convertFile(const InputPlan& plan, const ConvertOptions& options) {
+std::optional<FlashCost> convertFile(const InputPlan& plan, const ConvertOptions& options) {
     OutputGroup group;
+    std::optional<FlashCost> cost;
     if (isRawInput(plan.input))
-        convertRawFile(plan.input, options, group);
+        cost = convertRawFile(plan.input, options, group);
     else
-        convertPictureFile(plan.input, plan.maskFile, options, group);
+        cost = convertPictureFile(plan.input, plan.maskFile, options, group);
     group.place();
+    return cost;
 }
 
 } // namespace pelmaro::cli

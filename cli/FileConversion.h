@@ -9,6 +9,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
+#include <optional>
 
 namespace pelmaro::cli {
 
@@ -46,11 +48,19 @@ struct InputPlan {
     QString refusal;
 };
 
+// What a RAW file or C header puts into flash: the bytes of its pixel plane
+// and of its mask plane.
+struct FlashCost {
+    QString output;
+    std::size_t pixels = 0;
+    std::size_t mask = 0;
+};
+
 // Converts one planned input (Plan.h), with the mask file of its plan. Its
 // outputs are written whole and then put in place together, or none of them
 // is: a failure leaves every earlier file of their names as it was. Raises the
 // error of the failing step, with the window's message, or the system's reason
-// for a write.
-void convertFile(const InputPlan& plan, const ConvertOptions& options);
+// for a write. Returns the flash cost of a RAW file or C header written.
+std::optional<FlashCost> convertFile(const InputPlan& plan, const ConvertOptions& options);
 
 } // namespace pelmaro::cli

@@ -75,12 +75,14 @@ QImage loadBmpPicture(const QString& path) {
     return asRgb32(picture);
 }
 
-QImage loadPicture(const QString& path) {
+QImage loadPicture(const QString& path, Alpha alpha) {
     checkReadable(path);
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     const QSize claimed = reader.size();
     const QImage picture = reader.read();
+    if (!picture.isNull() && alpha == Alpha::Keep && picture.hasAlphaChannel())
+        return picture.convertToFormat(QImage::Format_ARGB32);
     if (!picture.isNull())
         return asRgb32(picture);
     if (beyondAllocationLimit(claimed.width(), claimed.height()))

@@ -23,7 +23,10 @@ QImage loadBmpPicture(const QString& path);
 // "Picture is too large: <w> x <h> pixels need more than the <n> MiB a picture
 // may take" when its header claims more than the reader's allocation limit, and
 // "Picture is not valid: <reason>" for anything else that cannot be read.
-QImage loadPicture(const QString& path);
+// With Alpha::Keep a picture that has an alpha channel comes as 32-bit ARGB,
+// its colours as stored (not premultiplied).
+enum class Alpha { Drop, Keep };
+QImage loadPicture(const QString& path, Alpha alpha = Alpha::Drop);
 
 // Writes the picture as a PNG file of 96 dots per inch, whole or not at all:
 // "Stream write error" when the encoder fails, and the errors of the picture

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 #include <new>
-#include <vector>
 
 namespace pelmaro::raw {
 
@@ -210,29 +209,6 @@ RowSource pictureRows(const QImage& picture, int width) {
             }
             std::fill(row + x, row + width, outside);
         }
-    };
-}
-
-RowSource rowsWithin(int sourceWidth, int sourceHeight, RowSource source, int width) {
-    return [=, source = std::move(source)](int first, int count, QRgb* rows) {
-        const int inside = std::clamp(sourceHeight - first, 0, count);
-        if (sourceWidth == width) {
-            if (inside > 0)
-                source(first, inside, rows);
-        } else if (inside > 0) {
-            thread_local std::vector<QRgb> scratch;
-            scratch.resize(static_cast<std::size_t>(sourceWidth) * inside);
-            source(first, inside, scratch.data());
-            const int covered = std::min(sourceWidth, width);
-            for (int k = 0; k < inside; ++k) {
-                QRgb* row = rows + static_cast<std::size_t>(k) * width;
-                std::copy_n(scratch.data() + static_cast<std::size_t>(k) * sourceWidth, covered,
-                            row);
-                std::fill(row + covered, row + width, outside);
-            }
-        }
-        std::fill(rows + static_cast<std::size_t>(inside) * width,
-                  rows + static_cast<std::size_t>(count) * width, outside);
     };
 }
 

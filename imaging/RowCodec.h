@@ -71,10 +71,6 @@ void paintPicture(QImage& picture, const RowSource& rows);
 // unless its format has to be converted.
 RowSource pictureRows(const QImage& picture, int width);
 
-// The rows of a source of sourceWidth x sourceHeight pixels as rows `width`
-// pixels long: positions it does not cover read as 0xFFFFFFFF.
-RowSource rowsWithin(int sourceWidth, int sourceHeight, RowSource source, int width);
-
 } // namespace pelmaro
 
 namespace pelmaro::bmp {

@@ -22,5 +22,7 @@ done
 
 mkdir -p "$out"
 echo "Converting ${#sources[@]} sample pictures into $out/:"
-"$convert" --verbose --output-dir "$out" "${sources[@]}" | sed 's/^/  wrote /'
+# The files written, then what each RAW file puts into flash.
+"$convert" --verbose --output-dir "$out" "${sources[@]}" |
+    sed -e '/ bytes of flash/!s/^/  wrote /' -e '/ bytes of flash/s/^/  /'
 echo "Done: the BMP files open in any picture viewer; in a desktop session ./run.sh opens the window."

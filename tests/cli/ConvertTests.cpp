@@ -215,7 +215,7 @@ TEST(ConvertOptions, NoMaskDropsMasksInBothDirections) {
     ASSERT_TRUE(succeeded(folder.run({"--no-mask", "m(2x2).raw", "pic.bmp"})));
     EXPECT_TRUE(folder.exists("m(2x2).BMP"));
     EXPECT_FALSE(folder.exists("m(2x2)_mask.BMP"));
-    EXPECT_EQ(folder.read("pic.RAW").toHex(), "00000000ff");
+    EXPECT_EQ(folder.read("pic.RAW").toHex(), "00000000"); // the pixel plane alone
     // Without it the mask file counts.
     ASSERT_TRUE(succeeded(folder.run({"pic.bmp"})));
     EXPECT_EQ(folder.read("pic.RAW").toHex(), "00000000c0");
@@ -284,9 +284,11 @@ TEST(ConvertOptions, HelpAndVersionGoToStandardOutput) {
         for (const char* expected :
              {"pelmaro-convert [options] FILE...", "-s, --size <WxH>", "-o, --output-dir <dir>",
               "-f, --format <bmp|png|c|h>", "-b, --byte-order <big|little>",
-              "--pixel-format <rgb565|bgr565>", "--dither", "--name <id>", "--section <name>", "--c-words", "--swap-bytes", "--c-braces",
-              "--no-mask", "-j, --jobs <n>", "-q, --quiet", "--verbose",
-              "-h, --help / -v, --version", "_mask.BMP", "all 0xFF bytes"})
+              "--pixel-format <rgb565|bgr565>", "--dither", "--name <id>", "--section <name>",
+              "--c-words", "--swap-bytes", "--c-braces", "--no-mask", "--alpha-threshold <n>",
+              "--background <RRGGBB>", "--mask-rows", "-j, --jobs <n>", "-q, --quiet",
+              "--verbose", "-h, --help / -v, --version", "_mask.BMP", "all 0xFF bytes",
+              "1 = drawn", "0 = transparent"})
             EXPECT_TRUE(run.out.contains(expected)) << option << " lacks " << expected;
     }
     for (const char* option : {"-v", "--version"}) {
@@ -383,7 +385,17 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"-j", "0", "a(2x2).raw"}, "bad --jobs \"0\": give a positive whole number"},
         UsageCase{{"--jobs=many", "a(2x2).raw"},
                   "bad --jobs \"many\": give a positive whole number"},
-        UsageCase{{"-o", "", "a(2x2).raw"}, "bad --output-dir: the folder name is empty"}));
+        UsageCase{{"-o", "", "a(2x2).raw"}, "bad --output-dir: the folder name is empty"},
+        UsageCase{{"--alpha-threshold", "256", "a(2x2).raw"},
+                  "bad --alpha-threshold \"256\": give a whole number from 0 to 255"},
+        UsageCase{{"--alpha-threshold=-1", "a(2x2).raw"},
+                  "bad --alpha-threshold \"-1\": give a whole number from 0 to 255"},
+        UsageCase{{"--alpha-threshold=half", "a(2x2).raw"},
+                  "bad --alpha-threshold \"half\": give a whole number from 0 to 255"},
+        UsageCase{{"--background", "#102030", "a(2x2).raw"},
+                  "bad --background \"#102030\": give a colour as RRGGBB, e.g. 000000 for black"},
+        UsageCase{{"--background=fff", "a(2x2).raw"},
+                  "bad --background \"fff\": give a colour as RRGGBB, e.g. 000000 for black"}));
 
 // --- failures of single files ---------------------------------------------------
 

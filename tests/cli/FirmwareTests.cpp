@@ -192,7 +192,6 @@ TEST_P(PictureHeaders, LinkedArraysAreTheRawFileByteForByte) {
                                                : QStringList({"c/" + id + ".c", "c/" + id + ".h"}));
 
     const QByteArray expected = folder.read("raw/my-logo.RAW");
-    ASSERT_EQ(expected.size(), 2 * 13 * 7 + 12);
     const Linked linked = buildAndRun(folder, "c", {id}, c.callers, selfContained);
     EXPECT_EQ(linked.arrays.toHex(), expected.toHex());
     EXPECT_EQ(linked.lines, QStringList{QString::fromUtf8(c.descriptor)});
@@ -242,13 +241,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  "my_logo",
                                  Callers::C,
                                  "13 x 7, stride 0, format 0, order 0, mask, one array"},
-                      // The RAW file's all-0xFF mask plane, in the C output too.
+                      // Mask rows that each start on a byte: 2 bytes a row of 13 pixels.
+                      HeaderCase{"MaskRows",
+                                 {"--mask-rows"},
+                                 {},
+                                 "my_logo",
+                                 Callers::C,
+                                 "13 x 7, stride 2, format 0, order 0, mask, one array"},
+                      // No mask plane in the RAW file, no mask array in the C output.
                       HeaderCase{"NoMask",
                                  {"--no-mask"},
                                  {},
                                  "my_logo",
                                  Callers::C,
-                                 "13 x 7, stride 0, format 0, order 0, mask, one array"},
+                                 "13 x 7, stride 0, format 0, order 0, no mask, one array"},
                       HeaderCase{"SelfContained",
                                  {},
                                  {"-f", "h"},

@@ -256,19 +256,4 @@ TEST(RowSources, PictureRowsOfOtherFormatsAreTheirRgb32Conversion) {
               (Row{rgb.pixel(0, 0), rgb.pixel(1, 0), rgb.pixel(2, 0)}));
 }
 
-TEST(RowSources, RowsWithinFitASourceOfAnotherSize) {
-    // A 2 x 2 source whose pixel (x, y) is 0xFF0000yx.
-    const pelmaro::RowSource source = [](int first, int count, QRgb* rows) {
-        for (int k = 0; k < count; ++k)
-            for (int x = 0; x < 2; ++x)
-                rows[2 * k + x] = 0xFF000000u | std::uint32_t(first + k) << 4 | std::uint32_t(x);
-    };
-    constexpr QRgb white = 0xFFFFFFFF;
-    EXPECT_EQ(rowsOf(pelmaro::rowsWithin(2, 2, source, 3), 1, 2, 3),
-              (Row{0xFF000010, 0xFF000011, white, white, white, white}));
-    EXPECT_EQ(rowsOf(pelmaro::rowsWithin(2, 2, source, 1), 0, 2, 1), (Row{0xFF000000, 0xFF000010}));
-    EXPECT_EQ(rowsOf(pelmaro::rowsWithin(2, 2, source, 2), 0, 3, 2),
-              (Row{0xFF000000, 0xFF000001, 0xFF000010, 0xFF000011, white, white}));
-}
-
 } // namespace

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QStringView>
 #include <cstdint>
 #include <exception>
@@ -65,7 +66,10 @@ ListEntries parse(const QByteArray& bytes) {
         }
         QString path;
         QString sizeText;
-        if (inSection && splitEntry(QString::fromUtf8(line), path, sizeText) && !path.isEmpty())
+        // A byte order mark that starts a line stays in its path: dropped, the path
+        // could start with "[" and be read back as a section line.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        if (inSection && splitEntry(QString(utf8.decode(line)), path, sizeText) && !path.isEmpty())
             entries.emplace_back(path, sizeText);
     }
     return entries;

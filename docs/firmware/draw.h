@@ -1,18 +1,16 @@
-/* Draws a picture converted by pelmaro-convert, with its mask, into an RGB565
-   framebuffer of the controller's own words. */
+/* Draws a picture converted by pelmaro-convert, through its descriptor and its
+   mask, into an RGB565 framebuffer of the controller's own words. */
 #ifndef PELMARO_EXAMPLE_DRAW_H
 #define PELMARO_EXAMPLE_DRAW_H
 
 #include <stdint.h>
 
-/* pixels: width x height RGB565 words, most significant byte first (the
-   converter's default byte order). mask: a bit a pixel, 1 = drawn (opaque),
-   0 = transparent, or a null pointer to draw every pixel; mask_stride: its
-   bytes a row (--mask-rows), or 0 for the continuous plane. The picture's
-   top left corner goes to (left, top); what falls outside the framebuffer is
-   left out. */
+struct pelmaro_image_t; /* declared by every header the converter writes */
+
+/* The picture's top left corner goes to (left, top); pixels whose mask bit is 0
+   (transparent) leave the framebuffer as it was, and what falls outside it is
+   left out. Pixels are RGB565 bytes in either order, or words. */
 void draw_picture(uint16_t *framebuffer, int fb_width, int fb_height, int left, int top,
-                  const uint8_t *pixels, const uint8_t *mask, unsigned mask_stride, int width,
-                  int height);
+                  const struct pelmaro_image_t *picture);
 
 #endif

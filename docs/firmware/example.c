@@ -3,7 +3,8 @@
    file of big-endian words, which pelmaro-convert turns into a picture:
 
      pelmaro-convert -f c -o build/assets art/icon.png
-     cc -std=c11 -Wall -Wextra -Ibuild/assets -o build/example example.c draw.c
+     cc -std=c11 -Wall -Wextra -Ibuild/assets -o build/example example.c draw.c \
+        build/assets/icon.c
      build/example 'build/screen(96x48).raw'
      pelmaro-convert -f png 'build/screen(96x48).raw'
 */
@@ -11,10 +12,6 @@
 #include "icon.h"
 
 #include <stdio.h>
-
-#ifndef ICON_MASK_STRIDE
-#define ICON_MASK_STRIDE 0 /* the continuous mask plane */
-#endif
 
 #define SCREEN_WIDTH 96
 #define SCREEN_HEIGHT 48
@@ -30,12 +27,9 @@ int main(int argc, char **argv) {
     }
     for (i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) /* 8 x 8 squares of two blues */
         screen[i] = ((i % SCREEN_WIDTH / 8 + i / SCREEN_WIDTH / 8) % 2) ? 0x18E9 : 0x2A3F;
-    draw_picture(screen, SCREEN_WIDTH, SCREEN_HEIGHT, 4, 12, icon_pixels, icon_mask,
-                 ICON_MASK_STRIDE, ICON_WIDTH, ICON_HEIGHT);
-    draw_picture(screen, SCREEN_WIDTH, SCREEN_HEIGHT, 36, 4, icon_pixels, icon_mask,
-                 ICON_MASK_STRIDE, ICON_WIDTH, ICON_HEIGHT);
-    draw_picture(screen, SCREEN_WIDTH, SCREEN_HEIGHT, 80, 30, icon_pixels, icon_mask,
-                 ICON_MASK_STRIDE, ICON_WIDTH, ICON_HEIGHT); /* partly off the screen */
+    draw_picture(screen, SCREEN_WIDTH, SCREEN_HEIGHT, 4, 12, &icon);
+    draw_picture(screen, SCREEN_WIDTH, SCREEN_HEIGHT, 36, 4, &icon);
+    draw_picture(screen, SCREEN_WIDTH, SCREEN_HEIGHT, 80, 30, &icon); /* partly off the screen */
     file = fopen(argv[1], "wb");
     if (file == NULL)
         return 1;

@@ -220,14 +220,15 @@ TEST(FlashCost, VerboseEndsWithTheBytesOfEachOutputAndTheirSum) {
     const CliRun run = folder.run({"--verbose", "-f", "c", "-o", "h", "c(3x3).raw"});
     ASSERT_TRUE(succeeded(run));
     EXPECT_EQ(run.outputLines(),
-              QStringList({"h/c(3x3).h", "h/c(3x3).h: 20 bytes of flash (18 pixels + 2 mask)",
+              QStringList({"h/c.h", "h/c.c", "h/c.c: 20 bytes of flash (18 pixels + 2 mask)",
                            "total: 20 bytes of flash"}));
 }
 
 TEST(FirmwareExample, DrawsTheIconThroughItsMaskOverTheScreen) {
-    // docs/firmware: the header of art/icon.png, compiled with draw.c and
-    // example.c, gives a screen where the icon's mask lets the checkerboard
-    // show through, checked against the icon's RAW file.
+    // docs/firmware: the C output of art/icon.png, compiled with draw.c and
+    // example.c, which draw it through its descriptor, gives a screen where the
+    // icon's mask lets the checkerboard show through, checked against the
+    // icon's RAW file.
     CliFolder folder;
     const QString docs = QStringLiteral(PELMARO_FIRMWARE_DIR);
     const QString icon = docs + "/art/icon.png";
@@ -236,7 +237,7 @@ TEST(FirmwareExample, DrawsTheIconThroughItsMaskOverTheScreen) {
     QProcess compiler;
     compiler.setWorkingDirectory(folder.root());
     compiler.start("cc", {"-std=c11", "-Wall", "-Wextra", "-Werror", "-Iassets", "-o", "example",
-                          docs + "/example.c", docs + "/draw.c"});
+                          docs + "/example.c", docs + "/draw.c", "assets/icon.c"});
     ASSERT_TRUE(compiler.waitForFinished(60000) && compiler.exitCode() == 0)
         << compiler.readAllStandardError().toStdString();
     QProcess example;

@@ -8,7 +8,9 @@ framebuffer must be the pictures drawn from the installed converter's own RAW
 files. Then, in the same build folder: a second build does nothing, touching a
 picture converts that picture alone, a mask file added, changed and deleted
 converts the picture again (adding or deleting a file in the pictures' folder
-converts both), and changed OPTIONS convert both.
+converts both), and changed OPTIONS convert both. The same project also builds
+against the package of the build folder, with PELMARO_CONVERT naming the
+program.
 
 Usage: cmake_package_test.py <build folder>
 """
@@ -96,18 +98,28 @@ def pause():
     time.sleep(0.02)
 
 
+def configure(work, package_argument, converter=None):
+    """project/ with its pictures in `work`, configured for Ninja; returns the
+    source, build and scratch folders. `converter`: PELMARO_CONVERT."""
+    source, build, scratch = (os.path.join(work, name) for name in ("project", "build", "raw"))
+    shutil.copytree(os.path.join(HERE, "project"), source)
+    make_pictures(os.path.join(source, "art"))
+    environment = dict(os.environ)
+    environment.pop("PELMARO_CONVERT", None)
+    if converter:
+        environment["PELMARO_CONVERT"] = converter
+    result = subprocess.run(["cmake", "-G", "Ninja", "-S", source, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
+                             package_argument], env=environment, capture_output=True, text=True)
+    assert result.returncode == 0, f"configuring failed:\n{result.stdout}\n{result.stderr}"
+    return source, build, scratch
+
+
 def check_project(prefix, work):
     """Configures, builds and runs project/ against the package under `prefix`,
     then checks what each change rebuilds. Prints each check."""
     converter = os.path.join(prefix, "bin", "pelmaro-convert")
-    source, build, scratch = (os.path.join(work, name) for name in ("project", "build", "raw"))
-    shutil.copytree(os.path.join(HERE, "project"), source)
+    source, build, scratch = configure(work, f"-DCMAKE_PREFIX_PATH={prefix}")
     art = os.path.join(source, "art")
-    make_pictures(art)
-    environment = dict(os.environ)
-    environment.pop("PELMARO_CONVERT", None)
-    subprocess.run(["cmake", "-G", "Ninja", "-S", source, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
-                    f"-DCMAKE_PREFIX_PATH={prefix}"], env=environment, check=True, capture_output=True)
     with open(os.path.join(build, "CMakeCache.txt")) as file:
         cache = file.read()
     assert f"Pelmaro_DIR:PATH={prefix}/lib/cmake/Pelmaro" in cache, "the package was found elsewhere"
@@ -143,12 +155,32 @@ def check_project(prefix, work):
     step("after that", [])
 
 
+def check_build_tree(build_folder, work):
+    """project/ against the package of the build folder itself, converting
+    through the program that the environment's PELMARO_CONVERT names."""
+    converter = os.path.join(build_folder, "pelmaro-convert")
+    log = os.path.join(work, "calls")
+    wrapper = os.path.join(work, "convert-wrapper")
+    with open(wrapper, "w") as file:
+        file.write(f'#!/bin/sh\necho "$@" >> "{log}"\nexec "{converter}" "$@"\n')
+    os.chmod(wrapper, 0o755)
+    source, build, scratch = configure(work, f"-DPelmaro_DIR={build_folder}", wrapper)
+    assert converted(build) == ["arrow", "logo"]
+    check_drawn(build, converter, os.path.join(source, "art"), [], scratch)
+    with open(log) as file:
+        calls = file.read().splitlines()
+    assert len(calls) == 2, f"PELMARO_CONVERT was not used: {calls}"
+    print("build tree with PELMARO_CONVERT: both converted by the program it names")
+
+
 def main():
     build = sys.argv[1]
     with tempfile.TemporaryDirectory() as work:
         prefix = os.path.join(work, "prefix")
         run("cmake", "--install", build, "--prefix", prefix)
-        check_project(prefix, work)
+        check_project(prefix, os.path.join(work, "installed"))
+    with tempfile.TemporaryDirectory() as work:
+        check_build_tree(os.path.abspath(build), work)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "Batch.h"
 
+#include "DepFile.h"
 #include "Errors.h"
 #include "FileConversion.h"
 #include "Plan.h"
@@ -108,6 +109,9 @@ QByteArray flashCostLines(const std::vector<FlashCost>& costs) {
 int runBatch(const QStringList& files, const ConvertOptions& options, const BatchStreams& streams) {
     if (!options.outputFolder.isEmpty())
         QDir().mkpath(options.outputFolder); // a failure shows as each file's write error
+    // A dependency file is there only after a successful run.
+    if (!options.depFile.isEmpty())
+        QFile::remove(options.depFile);
     const std::vector<InputPlan> plans = planCall(files, options);
 
     // The pool's threads keep their buffers from one file to the next.
@@ -140,6 +144,16 @@ int runBatch(const QStringList& files, const ConvertOptions& options, const Batc
         progress.show(i + 1, files[i]);
     }
     progress.clear();
+    if (!anyFailed && !options.depFile.isEmpty()) {
+        try {
+            writeDependencyFile(plans, options.depFile);
+        } catch (...) {
+            anyFailed = true;
+            put(streams.err, QStringLiteral("pelmaro-convert: %1: %2\n")
+                                 .arg(options.depFile, errorMessageOf(std::current_exception()))
+                                 .toLocal8Bit());
+        }
+    }
     if (!costs.empty())
         put(streams.out, flashCostLines(costs));
     std::fflush(streams.out);

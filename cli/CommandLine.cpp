@@ -63,9 +63,10 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
     const QCommandLineOption jobs({"j", "jobs"}, {}, "n", QString::number(std::max(processors, 1)));
     const QCommandLineOption quiet(QStringList{"q", "quiet"});
     const QCommandLineOption verbose(QStringLiteral("verbose"));
+    const QCommandLineOption depFile(QStringLiteral("depfile"), {}, "file");
     parser.addOptions({size, outputFolder, format, byteOrder, pixelFormat, dither, name, section,
                        noMask, alphaThreshold, background, maskRows, jobs, quiet, verbose, cWords,
-                       swapBytes, cBraces});
+                       swapBytes, cBraces, depFile});
 
     CommandLine result;
     result.action = readOptions(parser, arguments);
@@ -74,6 +75,9 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
         return result;
     try {
         ConvertOptions& options = result.options;
+        options.depFile = parser.value(depFile);
+        if (parser.isSet(depFile) && options.depFile.isEmpty())
+            throw Error(QStringLiteral("bad --depfile: the file name is empty"));
         if (parser.isSet(size))
             options.size = readSizeOption(parser.value(size));
         options.outputFolder = parser.value(outputFolder);
@@ -212,6 +216,11 @@ QString helpText() {
         "                              (fully transparent pixels take it); default: as stored\n"
         "      --mask-rows             mask plane (RAW and C) in rows that each start on a byte:\n"
         "                              (W + 7) / 8 bytes a row, first pixel in the top bit\n"
+        "      --depfile <file>        after a successful run, write a make/Ninja rule there:\n"
+        "                              every output depends on each input, the mask file used\n"
+        "                              and the folder of each picture (so that a mask file\n"
+        "                              added or deleted there converts it again; not when\n"
+        "                              outputs go to that folder); a failed run removes it\n"
         "  -j, --jobs <n>              conversions in parallel (default: number of processors)\n"
         "  -q, --quiet                 no progress on standard error\n"
         "      --verbose               list each output written on standard output, then the\n"
@@ -229,6 +238,8 @@ QString helpText() {
         "  pelmaro-convert -f c --name splash --section .assets art/boot.png   splash.h and\n"
         "                                                   splash.c with splash_pixels\n"
         "  pelmaro-convert -f h --c-words --swap-bytes icon.png   icon.h with uint16_t words\n"
+        "  pelmaro-convert -f c -o build/assets --depfile build/assets/logo.d art/logo.png\n"
+        "                                                   the same, and the rule for make\n"
         "  pelmaro-convert --dither sunset.png              sunset.RAW without banding\n"
         "  pelmaro-convert --pixel-format bgr565 -b little logo.png   for a blue-first panel\n");
 }

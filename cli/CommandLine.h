@@ -48,6 +48,8 @@ struct ConvertOptions {
     std::optional<QRgb> background;
     // Mask planes with each row starting on a byte (RawWriter.h).
     bool maskRows = false;
+    // --depfile: the dependency file written after a successful run; "" for none.
+    QString depFile;
     int jobs = 1;
     bool quiet = false;
     bool verbose = false;

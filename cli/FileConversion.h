@@ -42,6 +42,8 @@ struct InputPlan {
     QString input;
     // A picture input's mask file, found when the call was planned; "" for none.
     QString maskFile;
+    // A picture input that looks for a mask file (not with --no-mask).
+    bool looksForMask = false;
     // Every file the input writes.
     QStringList outputs;
     // Why the input is not converted; "" to convert it.

@@ -59,6 +59,7 @@ InputPlan planInput(const QString& path, const ConvertOptions& options) {
             plan.outputs = rawOutputs(path, options);
         } else {
             plan.outputs = {outputPathOf(path, options)};
+            plan.looksForMask = !options.noMask;
             if (!options.noMask)
                 plan.maskFile = findCompanionFile(maskInputNameOf(path));
         }

@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
         std::fputs(qPrintable(pelmaro::cli::versionText()), stdout);
         return 0;
     case CommandAction::UsageError:
+        if (!commandLine.options.depFile.isEmpty())
+            std::remove(qPrintable(commandLine.options.depFile)); // a stale one would pass
         std::fprintf(stderr,
                      "pelmaro-convert: %s\nTry \"pelmaro-convert --help\" for more information.\n",
                      qPrintable(commandLine.error));

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
 #include <cstring>
 #include <random>
 
@@ -476,35 +480,73 @@ TEST(RawHeaders, TheCFileIsCheckedLikeEveryOutput) {
     EXPECT_TRUE(folder.exists("z.h"));
 }
 
-// The make rule of the firmware documentation, run as a firmware build runs it.
-TEST(RawHeaders, TheDocumentedMakeRuleBuildsAHeaderPerPicture) {
+// The make rules of the firmware documentation, run as a firmware build runs
+// them: each change converts what it must and nothing else.
+TEST(RawHeaders, TheDocumentedMakeRulesConvertWhatChanged) {
     CliFolder folder;
     writeMaskedPicture(folder, "art/logo");
     QImage plain(2, 2, QImage::Format_RGB32);
     plain.fill(qRgb(10, 200, 30));
     savePicture(folder, "art/seven_seg.png", plain);
-    const auto make = [&folder] {
+    // The pictures that one make converts.
+    const auto make = [&folder](const QStringList& variables = {}) {
         QProcess process;
         process.setWorkingDirectory(folder.root());
-        process.start("make",
-                      {"-f", PELMARO_FIRMWARE_MAKEFILE, "PELMARO_CONVERT=" PELMARO_CONVERT_PATH});
+        process.start("make", QStringList{"-f", PELMARO_FIRMWARE_MAKEFILE,
+                                          "PELMARO_CONVERT=" PELMARO_CONVERT_PATH} +
+                                  variables);
         const bool ran = process.waitForFinished(60000) && process.exitCode() == 0;
-        return ran ? process.readAllStandardOutput() : "failed: " + process.readAllStandardError();
+        EXPECT_TRUE(ran) << process.readAllStandardError().toStdString();
+        static const QRegularExpression converted(QStringLiteral(" art/(\\w+)\\.png$"));
+        QStringList pictures;
+        for (const QString& line : QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n'))
+            if (const QRegularExpressionMatch match = converted.match(line); match.hasMatch())
+                pictures << match.captured(1);
+        pictures.sort();
+        return pictures;
     };
-    const QByteArray first = make();
-    EXPECT_FALSE(first.startsWith("failed")) << first.toStdString();
+    const QStringList both{"logo", "seven_seg"};
+    EXPECT_EQ(make(), both);
     EXPECT_EQ(folder.files(),
               QStringList({"art/logo.png", "art/logo_mask.png", "art/seven_seg.png",
-                           "build/assets/logo.c", "build/assets/logo.h", "build/assets/seven_seg.c",
-                           "build/assets/seven_seg.h"}));
+                           "build/assets/flags", "build/assets/logo.c", "build/assets/logo.d",
+                           "build/assets/logo.h", "build/assets/seven_seg.c",
+                           "build/assets/seven_seg.d", "build/assets/seven_seg.h"}));
     EXPECT_TRUE(folder.read("build/assets/logo.h").contains("logo_mask[12]"));
     EXPECT_TRUE(folder.read("build/assets/seven_seg.h").contains("seven_seg_pixels[8]"));
-    EXPECT_TRUE(make().contains("Nothing to be done"));
-    // A changed mask file makes its picture's output again, and only that one.
-    folder.write("art/logo_mask.png", folder.read("art/logo_mask.png"));
-    const QByteArray again = make();
-    EXPECT_TRUE(again.contains("art/logo.png")) << again.toStdString();
-    EXPECT_FALSE(again.contains("seven_seg")) << again.toStdString();
+    EXPECT_EQ(make(), QStringList());
+
+    const auto touch = [&folder](const QString& name) {
+        QFile file(folder.path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime(),
+                                     QFileDevice::FileModificationTime));
+    };
+    touch("art/seven_seg.png");
+    EXPECT_EQ(make(), QStringList{"seven_seg"});
+    touch("art/logo_mask.png");
+    EXPECT_EQ(make(), QStringList{"logo"});
+    // A mask file in another letter case, added: the folder changed, so both.
+    // (File times follow a coarse clock: a pause keeps a change newer than the
+    // outputs written just before it.)
+    const QByteArray unmasked = folder.read("build/assets/seven_seg.c");
+    QImage mask(2, 2, QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    mask.setPixel(1, 0, qRgb(255, 255, 255));
+    QThread::msleep(20);
+    savePicture(folder, "art/SEVEN_SEG_MASK.PNG", mask);
+    EXPECT_EQ(make(), both);
+    EXPECT_NE(folder.read("build/assets/seven_seg.c"), unmasked);
+    touch("art/SEVEN_SEG_MASK.PNG");
+    EXPECT_EQ(make(), QStringList{"seven_seg"});
+    QThread::msleep(20);
+    ASSERT_TRUE(QFile::remove(folder.path("art/SEVEN_SEG_MASK.PNG")));
+    EXPECT_EQ(make(), both);
+    EXPECT_EQ(folder.read("build/assets/seven_seg.c"), unmasked);
+    // Other flags convert every picture, once.
+    EXPECT_EQ(make({"PELMARO_FLAGS=--c-words"}), both);
+    EXPECT_TRUE(folder.read("build/assets/logo.h").contains("uint16_t"));
+    EXPECT_EQ(make({"PELMARO_FLAGS=--c-words"}), QStringList());
 }
 
 // --- blue-first words -----------------------------------------------------------

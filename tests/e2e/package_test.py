@@ -2,7 +2,8 @@
 """The Debian package: `cmake --build <build> --target package` makes
 pelmaro_<version>_<architecture>.deb, whose metadata and contents dpkg-deb shows,
 which lintian finds no error in, and whose programs, unpacked into a scratch root,
-run from there.
+run from there; the test project of tests/cmake-package builds against the
+CMake package of that root.
 
 Usage: package_test.py <build folder> <project version>
 """
@@ -14,6 +15,9 @@ import sys
 import tempfile
 
 from samples_support import SAMPLES_DIR, SOURCE_ROOT, check_outputs
+
+sys.path.insert(0, os.path.join(SOURCE_ROOT, "tests", "cmake-package"))
+import cmake_package_test  # noqa: E402
 
 SAMPLE = "icon(32x32).raw"
 
@@ -30,6 +34,8 @@ FILES = [
     "usr/share/bash-completion/completions/pelmaro-convert",
     "usr/share/doc/pelmaro/copyright",
     "usr/share/doc/pelmaro/changelog.Debian.gz",
+    "usr/lib/cmake/Pelmaro/PelmaroConfig.cmake",
+    "usr/lib/cmake/Pelmaro/PelmaroConfigVersion.cmake",
 ]
 
 
@@ -155,6 +161,7 @@ def check_completion(root):
             ("pelmaro-convert --pixel-format ", ["bgr565", "rgb565"]),
             ("pelmaro-convert --output-dir ", ["out"]),
             ("pelmaro-convert --size ", []),
+            ("pelmaro-convert --depfile ", ["logo(176x220).raw", "out", "pic.bmp"]),
             ("pelmaro-convert -q ", ["logo(176x220).raw", "out", "pic.bmp"]),
             ("pelmaro-convert -q p", ["pic.bmp"]),
         ]
@@ -177,8 +184,10 @@ def main():
     with tempfile.TemporaryDirectory() as root:
         check_unpacked(package, root, version)
         check_completion(root)
+        with tempfile.TemporaryDirectory() as work:
+            cmake_package_test.check_project(os.path.join(root, "usr"), work)
     check_lintian(package)
-    print(f"{os.path.basename(package)}: metadata, contents, unpacked programs, completion and lintian checked")
+    print(f"{os.path.basename(package)}: metadata, contents, unpacked programs, completion, CMake package and lintian checked")
 
 
 if __name__ == "__main__":

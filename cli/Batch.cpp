@@ -109,10 +109,20 @@ QByteArray flashCostLines(const std::vector<FlashCost>& costs) {
 int runBatch(const QStringList& files, const ConvertOptions& options, const BatchStreams& streams) {
     if (!options.outputFolder.isEmpty())
         QDir().mkpath(options.outputFolder); // a failure shows as each file's write error
-    // A dependency file is there only after a successful run.
-    if (!options.depFile.isEmpty())
-        QFile::remove(options.depFile);
     const std::vector<InputPlan> plans = planCall(files, options);
+    if (!options.depFile.isEmpty()) {
+        // The dependency file never replaces a file that the call reads or writes.
+        const QString met = fileOfPlans(plans, options.depFile);
+        if (!met.isEmpty()) {
+            put(streams.err, QStringLiteral("pelmaro-convert: --depfile %1: would replace \"%2\", "
+                                            "a file of this run\n")
+                                 .arg(options.depFile, met)
+                                 .toLocal8Bit());
+            return 2;
+        }
+        // A dependency file is there only after a successful run.
+        QFile::remove(options.depFile);
+    }
 
     // The pool's threads keep their buffers from one file to the next.
     QThreadPool pool;

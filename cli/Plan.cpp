@@ -169,4 +169,18 @@ std::vector<InputPlan> planCall(const QStringList& files, const ConvertOptions& 
     return plans;
 }
 
+QString fileOfPlans(const std::vector<InputPlan>& plans, const QString& path) {
+    const FileKeys wanted = keysOf(path);
+    const auto same = [&wanted](const QString& file) {
+        const FileKeys keys = keysOf(file);
+        return keys.entry == wanted.entry || (!keys.file.isEmpty() && keys.file == wanted.file);
+    };
+    for (const InputPlan& plan : plans) {
+        for (const QString& file : QStringList{plan.input, plan.maskFile} + plan.outputs)
+            if (!file.isEmpty() && same(file))
+                return file;
+    }
+    return {};
+}
+
 } // namespace pelmaro::cli

@@ -18,4 +18,8 @@ namespace pelmaro::cli {
 // system compares them: two names of one file are one file.
 std::vector<InputPlan> planCall(const QStringList& files, const ConvertOptions& options);
 
+// The file of the plans (an input, a mask file or an output) that `path` names
+// as the file system compares names; "" when it names none of them.
+QString fileOfPlans(const std::vector<InputPlan>& plans, const QString& path);
+
 } // namespace pelmaro::cli

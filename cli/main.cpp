@@ -4,6 +4,8 @@
 #include "CommandLine.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -60,8 +62,17 @@ int main(int argc, char** argv) {
         std::fputs(qPrintable(pelmaro::cli::versionText()), stdout);
         return 0;
     case CommandAction::UsageError:
-        if (!commandLine.options.depFile.isEmpty())
-            std::remove(qPrintable(commandLine.options.depFile)); // a stale one would pass
+        // A stale dependency file would let the build pass; a file named on the
+        // command line as the dependency file by mistake stays.
+        if (!commandLine.options.depFile.isEmpty()) {
+            const QStringList arguments = application.arguments();
+            bool named = false;
+            for (qsizetype i = 1; i < arguments.size(); ++i)
+                named = named || (arguments[i - 1] != u"--depfile" &&
+                                  QFileInfo(arguments[i]) == QFileInfo(commandLine.options.depFile));
+            if (!named)
+                QFile::remove(commandLine.options.depFile);
+        }
         std::fprintf(stderr,
                      "pelmaro-convert: %s\nTry \"pelmaro-convert --help\" for more information.\n",
                      qPrintable(commandLine.error));

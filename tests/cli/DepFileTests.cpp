@@ -90,3 +90,28 @@ TEST(DepFile, UnwritableDependencyFileFailsTheRun) {
     EXPECT_TRUE(run.errorLines()[0].startsWith("pelmaro-convert: no/such/folder/rule.d: "))
         << run.err.toStdString();
 }
+
+TEST(DepFile, NeverReplacesAFileOfTheRun) {
+    // Named by mistake as an input, a mask file or an output, the dependency
+    // file replaces nothing: the call is refused, and a usage error leaves the
+    // input too.
+    const QStringList calls[] = {
+        {"--depfile", "logo.png", "logo.png"},
+        {"--depfile", "logo_mask.png", "logo.png"},
+        {"--depfile", "logo.RAW", "logo.png"},
+        {"--depfile", "logo.png", "--size", "0x0", "logo.png"},
+    };
+    for (const QStringList& arguments : calls) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        CliFolder folder;
+        savePicture(folder, "logo.png");
+        savePicture(folder, "logo_mask.png");
+        const QByteArray picture = folder.read("logo.png");
+        const QByteArray mask = folder.read("logo_mask.png");
+        const CliRun run = folder.run(arguments);
+        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+        EXPECT_EQ(folder.read("logo.png"), picture);
+        EXPECT_EQ(folder.read("logo_mask.png"), mask);
+        EXPECT_FALSE(folder.exists("logo.RAW"));
+    }
+}

@@ -103,7 +103,7 @@ std::vector<InputPlan> planCall(const QStringList& files, const ConvertOptions& 
         }
         if (!plan.maskFile.isEmpty())
             add(maskFiles, keysOf(plan.maskFile), i);
-        if (!isRawInput(plan.input) && !options.noMask)
+        if (plan.looksForMask)
             maskNames.insert(keysOf(maskInputNameOf(plan.input)).foldedEntry, i);
     }
 

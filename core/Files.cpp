@@ -338,12 +338,4 @@ void OutputGroup::place() {
     committed_.clear();
 }
 
-void writeFileAtomically(const QString& path, std::span<const std::span<const std::uint8_t>> parts,
-                         WriteErrors style) {
-    AtomicFileWriter writer(path, style);
-    for (const auto& part : parts)
-        writer.write(part);
-    writer.commit();
-}
-
 } // namespace pelmaro

@@ -118,8 +118,4 @@ private:
     std::vector<std::unique_ptr<AtomicFileWriter::Pending>> committed_;
 };
 
-// Writes the given parts one after the other as one new file.
-void writeFileAtomically(const QString& path, std::span<const std::span<const std::uint8_t>> parts,
-                         WriteErrors style);
-
 } // namespace pelmaro

@@ -22,6 +22,17 @@ using testing_support::errorMessageOf;
 using testing_support::readBytes;
 using testing_support::writeBytes;
 
+namespace {
+
+// One file written through the atomic writer and put in place.
+void writeWhole(const QString& path, std::span<const std::uint8_t> bytes, WriteErrors style) {
+    AtomicFileWriter writer(path, style);
+    writer.write(bytes);
+    writer.commit();
+}
+
+} // namespace
+
 TEST(InOutErrors, MapSystemCodesToTheRunTimeTexts) {
     QTemporaryDir folder;
     const QString inFolder = folder.filePath("a.raw");
@@ -164,7 +175,7 @@ TEST(AtomicFileWriter, DiskFullLeavesTheEarlierFileIntact) {
             const fault_support::FileSizeLimit limit(1000);
             message = errorMessageOf([&, style_ = style] {
                 const std::vector<std::uint8_t> big(5000, 1);
-                writeFileAtomically(path, {{std::span(big)}}, style_);
+                writeWhole(path, big, style_);
             });
         }
         EXPECT_EQ(message, text);
@@ -182,13 +193,13 @@ TEST(AtomicFileWriter, RefusesAReadOnlyTargetAndKeepsTheModeOfAWritableOne) {
     writeBytes(path, "old");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
     const std::array<std::uint8_t, 1> byte{1};
-    writeFileAtomically(path, {{std::span(byte)}}, WriteErrors::InOut);
+    writeWhole(path, byte, WriteErrors::InOut);
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0440), 0);
     EXPECT_EQ(
-        errorMessageOf([&] { writeFileAtomically(path, {{std::span(byte)}}, WriteErrors::InOut); }),
+        errorMessageOf([&] { writeWhole(path, byte, WriteErrors::InOut); }),
         "File access denied");
     EXPECT_EQ(readBytes(path), QByteArray(1, 1));
 }

@@ -9,6 +9,7 @@ Usage: convert_two_raw_files_test.py <pelmaro> <artifact folder>
 import os
 import random
 import struct
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -106,6 +107,7 @@ def main():
         if process and process.poll() is None:
             process.kill()
         session.close()
+        shutil.rmtree(folder, ignore_errors=True)
     print("convert two RAW files: ok")
 
 

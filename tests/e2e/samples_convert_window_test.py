@@ -53,7 +53,7 @@ def convert_list(program, artifacts, label, sources):
         if process and process.poll() is None:
             process.kill()
         session.close()
-    shutil.rmtree(folder)
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def main():

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Files named on the window program's command line, in a real X server.
 
-`pelmaro --help` and `pelmaro --version` print and end without a display; an
+`pelmaro --help` and `pelmaro --version` print and end without a display, where
+the window itself says in one line that it needs one (status 1); an
 unknown option ends with status 2, --help or not, Qt's own options (-platform)
 being no files.
 `pelmaro 'a(4x2).raw' 'b(3x5).raw'`, started in the files' folder, shows the
@@ -28,6 +29,14 @@ def check_options_without_display(program):
         result = subprocess.run([program, option], env=environment, capture_output=True, text=True, timeout=30)
         assert result.returncode == 0, f"pelmaro {option}: exit {result.returncode} {result.stderr}"
         assert result.stdout.startswith(expected), f"pelmaro {option}: {result.stdout!r}"
+    # The window itself cannot start: one line that names the converter, status 1,
+    # with no display at all and with one that cannot be opened.
+    for extra in [{}, {"DISPLAY": ":97"}]:
+        result = subprocess.run([program, "a(4x2).raw"], env=dict(environment, **extra),
+                                capture_output=True, text=True, timeout=30)
+        assert result.returncode == 1, f"pelmaro {extra}: exit {result.returncode} {result.stderr!r}"
+        lines = result.stderr.splitlines()
+        assert len(lines) == 1 and "display" in lines[0] and "pelmaro-convert" in lines[0], lines
 
 
 def read_list_file(candidates, expected, timeout=20):

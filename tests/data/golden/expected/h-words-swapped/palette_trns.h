@@ -1,0 +1,73 @@
+/* palette-trns.png: 13 x 7, RGB565 words with their two bytes exchanged;
+   mask 1 bit a pixel, 1 = drawn, 0 = transparent, first pixel in the most significant bit, one continuous plane.
+   Written by pelmaro-convert @VERSION@. Holds its data (static const): include it from one source file only. */
+#ifndef PELMARO_ASSET_PALETTE_TRNS_H
+#define PELMARO_ASSET_PALETTE_TRNS_H
+#include <stddef.h>
+#include <stdint.h>
+
+#ifndef PELMARO_IMAGE_T_DEFINED
+#define PELMARO_IMAGE_T_DEFINED
+/* pixel_format: the 5-6-5 word, red or blue in the high 5 bits */
+#define PELMARO_RGB565 0
+#define PELMARO_BGR565 1
+/* pixel_order: pixels holds each word as two bytes, most or least significant
+   first, or holds uint16_t words, as they are or with their two bytes exchanged */
+#define PELMARO_BYTES_BIG_ENDIAN 0
+#define PELMARO_BYTES_LITTLE_ENDIAN 1
+#define PELMARO_WORDS 2
+#define PELMARO_WORDS_SWAPPED 3
+typedef struct pelmaro_image_t {
+    uint32_t width;
+    uint32_t height;
+    uint32_t mask_stride; /* bytes a mask row; 0: one continuous plane */
+    uint8_t pixel_format;
+    uint8_t pixel_order;
+    const void *pixels;   /* width * height words, row by row */
+    const uint8_t *mask;  /* 1 bit a pixel, first pixel in the most significant
+                             bit, 1 = drawn, 0 = transparent; NULL: all drawn */
+} pelmaro_image_t;
+#endif
+/* The arrays' alignment, and attributes for every array (PROGMEM, a section),
+   both replaceable by defining them before the header or when compiling. */
+#ifndef PELMARO_ALIGN4
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#define PELMARO_ALIGN4 alignas(4)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define PELMARO_ALIGN4 _Alignas(4)
+#elif defined(__GNUC__)
+#define PELMARO_ALIGN4 __attribute__((aligned(4)))
+#else
+#define PELMARO_ALIGN4
+#endif
+#endif
+#ifndef PELMARO_ASSET_ATTRIBUTE
+#define PELMARO_ASSET_ATTRIBUTE
+#endif
+
+#define PALETTE_TRNS_WIDTH 13
+#define PALETTE_TRNS_HEIGHT 7
+#define PALETTE_TRNS_PIXELS_BYTES 182
+#define PALETTE_TRNS_MASK_BYTES 12
+#define PALETTE_TRNS_MASK_STRIDE 0
+
+PELMARO_ALIGN4 PELMARO_ASSET_ATTRIBUTE static const uint16_t palette_trns_pixels[91] = {
+    0x0000, 0x5184, 0x1F80, 0xAA11, 0x0C22, 0xFFFF, 0x00FC, 0xC15A, 0x0000, 0xFFFF, 0x30F8, 0x4C06,
+    0x0000, 0xAA11, 0xFFFF, 0xAA11, 0xFFFF, 0xAA11, 0xFFFF, 0xAA11, 0xFFFF, 0xAA11, 0xFFFF, 0xAA11,
+    0xFFFF, 0xAA11, 0x00FC, 0xFFFF, 0x0C22, 0xAA11, 0x1F80, 0x5184, 0x0000, 0x4C06, 0x30F8, 0xFFFF,
+    0x0000, 0xC15A, 0x00FC, 0xFFFF, 0x5184, 0xFFFF, 0xFFFF, 0x5184, 0xFFFF, 0xFFFF, 0x5184, 0xFFFF,
+    0xFFFF, 0x5184, 0xFFFF, 0xFFFF, 0x0000, 0xFFFF, 0x00FC, 0xAA11, 0x0000, 0xFFFF, 0x00FC, 0xAA11,
+    0x0000, 0xFFFF, 0x00FC, 0xAA11, 0x0000, 0xAA11, 0xFFFF, 0xC15A, 0xFFFF, 0x4C06, 0x5184, 0xAA11,
+    0xFFFF, 0xC15A, 0xFFFF, 0x4C06, 0x5184, 0xAA11, 0x00FC, 0x5184, 0x0000, 0xAA11, 0x30F8, 0xFFFF,
+    0x0000, 0xC15A, 0x1F80, 0xFFFF, 0x0C22, 0x4C06, 0x00FC,
+};
+PELMARO_ALIGN4 PELMARO_ASSET_ATTRIBUTE static const uint8_t palette_trns_mask[12] = {
+    0x7f, 0x57, 0xff, 0xff, 0x57, 0xff, 0xf7, 0x77, 0x7f, 0xff, 0x57, 0xe0,
+};
+
+static const pelmaro_image_t palette_trns = {
+    PALETTE_TRNS_WIDTH, PALETTE_TRNS_HEIGHT, PALETTE_TRNS_MASK_STRIDE, PELMARO_RGB565, PELMARO_WORDS_SWAPPED,
+    palette_trns_pixels, palette_trns_mask
+};
+
+#endif

@@ -23,11 +23,19 @@ namespace pelmaro::cli {
 
 namespace {
 
+// A RAW input's mask plane: in rows that each start on a byte with
+// --mask-rows, as RAW files are written with it, else the continuous plane.
+raw::RawFileReader openRawInput(const QString& path, ImageSize size,
+                                const ConvertOptions& options) {
+    return raw::RawFileReader(path, size.width, size.height,
+                              raw::maskStride(size.width, {.maskRows = options.maskRows}));
+}
+
 // Straight from the file to the pictures, a band of rows at a time: the common
 // case builds no picture and never holds the pixel plane.
 void convertRawFileToBmp(const QString& path, ImageSize size, const ConvertOptions& options,
                          OutputGroup& group) {
-    raw::RawFileReader reader(path, size.width, size.height);
+    raw::RawFileReader reader = openRawInput(path, size, options);
     const QString picturePath = outputPathOf(path, options);
     bmp::writeBmpFile(
         picturePath, size.width, size.height,
@@ -42,7 +50,7 @@ void convertRawFileToBmp(const QString& path, ImageSize size, const ConvertOptio
 
 void convertRawFileToPng(const QString& path, ImageSize size, const ConvertOptions& options,
                          OutputGroup& group) {
-    raw::RawFileReader reader(path, size.width, size.height);
+    raw::RawFileReader reader = openRawInput(path, size, options);
     const QString picturePath = outputPathOf(path, options);
     QImage picture;
     reader.readPicture(picture, options.byteOrder, options.pixelLayout);
@@ -78,11 +86,11 @@ raw::CSourceLayout headerLayout(const QString& path, int width, int height,
 }
 
 // The file's bytes as they are: the pixel plane a band at a time, then the
-// mask plane as a written RAW file holds it (ceil(N / 8) bytes; those a short
-// plane lacks read as clear bits, so they are 0), or laid out again in rows.
+// mask plane as a written RAW file holds it (ceil(N / 8) bytes, or height *
+// stride in rows; those a short plane lacks read as clear bits, so they are 0).
 FlashCost convertRawFileToC(const QString& path, ImageSize size, const ConvertOptions& options,
                             OutputGroup& group) {
-    raw::RawFileReader reader(path, size.width, size.height);
+    raw::RawFileReader reader = openRawInput(path, size, options);
     const raw::RawEncoding encoding{.maskPlane = reader.hasMask() && !options.noMask,
                                     .maskRows = options.maskRows};
     const QString headerPath = outputPathOf(path, options);
@@ -94,12 +102,9 @@ FlashCost convertRawFileToC(const QString& path, ImageSize size, const ConvertOp
     std::vector<std::uint8_t> band(rowBytes * static_cast<std::size_t>(bandRows));
     for (int first = 0; first < size.height; first += bandRows)
         header.write(reader.readRows(first, std::min(bandRows, size.height - first), band));
-    if (encoding.maskPlane && encoding.maskRows) {
-        const RowSource mask = reader.maskRows();
-        header.write(raw::maskPlaneOf(size.width, size.height, &mask, encoding));
-    } else if (encoding.maskPlane) {
+    if (encoding.maskPlane) {
         std::vector<std::uint8_t> mask = reader.readMask();
-        mask.resize(raw::maskPlaneLength(size.width, size.height), 0);
+        mask.resize(raw::maskPlaneLength(size.width, size.height, encoding), 0);
         header.write(mask);
     }
     header.commit();

@@ -85,6 +85,17 @@ raw::CSourceLayout headerLayout(const QString& path, int width, int height,
             .generator = QStringLiteral("pelmaro-convert " PELMARO_VERSION)};
 }
 
+// A C output's flash: its arrays, its descriptor and their padding.
+FlashCost cFlashCost(const QString& output, std::size_t pixels, std::size_t mask) {
+    const raw::CFlashCost placed = raw::cFlashCostOf(pixels, mask);
+    return {.output = output,
+            .pixels = pixels,
+            .mask = mask,
+            .cOutput = true,
+            .descriptor = placed.descriptor,
+            .padding = placed.padding};
+}
+
 // The file's bytes as they are: the pixel plane a band at a time, then the
 // mask plane as a written RAW file holds it (ceil(N / 8) bytes, or height *
 // stride in rows; those a short plane lacks read as clear bits, so they are 0).
@@ -108,8 +119,8 @@ FlashCost convertRawFileToC(const QString& path, ImageSize size, const ConvertOp
         header.write(mask);
     }
     header.commit();
-    return {dataPathOf(path, options), raw::pixelPlaneLength(size.width, size.height),
-            raw::maskPlaneLength(size.width, size.height, encoding)};
+    return cFlashCost(dataPathOf(path, options), raw::pixelPlaneLength(size.width, size.height),
+                      raw::maskPlaneLength(size.width, size.height, encoding));
 }
 
 std::optional<FlashCost> convertRawFile(const QString& path, const ConvertOptions& options,
@@ -276,9 +287,11 @@ FlashCost convertPictureFile(const QString& path, const QString& maskFile,
         raw::writeRawFile(outputPath, width, height, colours, maskRows ? &maskRows : nullptr,
                           encoding, &group);
     }
-    return {isCFormat(options.format) ? dataPathOf(path, options) : outputPath,
-            raw::pixelPlaneLength(width, height),
-            raw::maskPlaneLength(width, height, encoding)};
+    const std::size_t pixels = raw::pixelPlaneLength(width, height);
+    const std::size_t maskBytes = raw::maskPlaneLength(width, height, encoding);
+    if (isCFormat(options.format))
+        return cFlashCost(dataPathOf(path, options), pixels, maskBytes);
+    return {.output = outputPath, .pixels = pixels, .mask = maskBytes};
 }
 
 } // namespace

@@ -266,12 +266,15 @@ TEST(FlashCost, VerboseEndsWithTheBytesOfEachOutputAndTheirSum) {
             QStringList{"out/a.RAW", "out/c(3x3).BMP"} + mask + QStringList{"out/b.RAW"} + c.costs;
         EXPECT_EQ(run.outputLines(), expected);
     }
-    // A header costs its arrays, a RAW input's mask plane included.
+    // A C output costs its arrays, a RAW input's mask plane included, its
+    // descriptor (on a 32-bit target) and the padding that starts each on a
+    // 4-byte boundary (FirmwareTests compiles it).
     const CliRun run = folder.run({"--verbose", "-f", "c", "-o", "h", "c(3x3).raw"});
     ASSERT_TRUE(succeeded(run));
     EXPECT_EQ(run.outputLines(),
-              QStringList({"h/c.h", "h/c.c", "h/c.c: 20 bytes of flash (18 pixels + 2 mask)",
-                           "total: 20 bytes of flash"}));
+              QStringList({"h/c.h", "h/c.c",
+                           "h/c.c: 48 bytes of flash (18 pixels + 2 mask + 24 descriptor + 4 padding)",
+                           "total: 48 bytes of flash"}));
 }
 
 TEST(FirmwareExample, DrawsTheIconThroughItsMaskOverTheScreen) {

@@ -45,7 +45,8 @@ std::string hexWord(unsigned word) {
 // After the type (PelmaroImageType.h), which every generated header and the
 // installed pelmaro_image.h declare identically under one guard, so that any
 // number of them can be included together.
-constexpr const char* assetMacros = R"(/* The arrays' alignment, and attributes for every array (PROGMEM, a section),
+constexpr const char* assetMacros =
+    R"(/* The arrays' alignment, and attributes for every array (PROGMEM, a section),
    both replaceable by defining them before the header or when compiling;
    PELMARO_ASSET_INCLUDE names a header that defines an attribute, included
    here (<avr/pgmspace.h> for PROGMEM). */
@@ -90,7 +91,8 @@ constexpr std::size_t longestPortableString = 4095;
 constexpr const char* longStringsOn = "#if defined(__GNUC__)\n#pragma GCC diagnostic push\n"
                                       "#pragma GCC diagnostic ignored \"-Woverlength-strings\"\n"
                                       "#endif\n";
-constexpr const char* longStringsOff = "#if defined(__GNUC__)\n#pragma GCC diagnostic pop\n#endif\n";
+constexpr const char* longStringsOff =
+    "#if defined(__GNUC__)\n#pragma GCC diagnostic pop\n#endif\n";
 
 enum class ArrayForm { Bytes, Words, String };
 
@@ -133,7 +135,8 @@ CFlashCost cFlashCostOf(std::size_t pixelBytes, std::size_t maskBytes) {
     // two 4-byte pointers.
     constexpr std::size_t descriptorBytes = 3 * 4 + 2 + 2 + 2 * 4;
     const auto paddingOf = [](std::size_t bytes) { return (4 - bytes % 4) % 4; };
-    return {descriptorBytes, paddingOf(pixelBytes) + paddingOf(maskBytes) + paddingOf(descriptorBytes)};
+    return {descriptorBytes,
+            paddingOf(pixelBytes) + paddingOf(maskBytes) + paddingOf(descriptorBytes)};
 }
 
 struct CSourceWriter::State {
@@ -160,9 +163,10 @@ struct CSourceWriter::State {
 
         const std::string comment = openingComment(layout);
         const std::string macro = layout.identifier.toUpper().toStdString();
-        std::string top =
-            comment + "#ifndef PELMARO_ASSET_" + macro + "_H\n#define PELMARO_ASSET_" + macro +
-            "_H\n#include <stddef.h>\n#include <stdint.h>\n\n" + imageTypeDefinition + assetMacros + "\n";
+        std::string top = comment + "#ifndef PELMARO_ASSET_" + macro +
+                          "_H\n#define PELMARO_ASSET_" + macro +
+                          "_H\n#include <stddef.h>\n#include <stdint.h>\n\n" + imageTypeDefinition +
+                          assetMacros + "\n";
         const auto define = [&](const char* name, std::size_t value) {
             top += "#define " + macro + name + " " + std::to_string(value) + "\n";
         };

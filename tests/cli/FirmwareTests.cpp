@@ -133,8 +133,8 @@ Linked buildAndRun(const CliFolder& folder, const QString& dir, const QStringLis
         cFlags << "-Wpedantic";
         cxxFlags << "-Wpedantic";
     }
-    const QStringList standard = (callers == Callers::C ? cFlags : cxxFlags) +
-                                 QStringList{"-I", folder.root(), "-c"};
+    const QStringList standard =
+        (callers == Callers::C ? cFlags : cxxFlags) + QStringList{"-I", folder.root(), "-c"};
     folder.write("main." + extension, main.toUtf8());
     Linked linked;
     QStringList objects{"main.o"};
@@ -601,8 +601,8 @@ TEST(PedanticC, LargePicturesCompileInEveryForm) {
         ASSERT_TRUE(succeeded(folder.run(cOptions + QStringList{"-o", dir, "big.png"})));
         const QByteArray expected = folder.read(raw + "/big.RAW");
         for (const Callers callers : {Callers::C, Callers::Cxx}) {
-            const Linked linked = buildAndRun(folder, dir, {"big"}, callers,
-                                              cOptions.contains("h"), Strictness::Pedantic);
+            const Linked linked = buildAndRun(folder, dir, {"big"}, callers, cOptions.contains("h"),
+                                              Strictness::Pedantic);
             EXPECT_EQ(linked.arrays.size(), expected.size());
             EXPECT_TRUE(linked.arrays == expected);
         }
@@ -634,8 +634,7 @@ TEST(ImageHeader, GoesWithGeneratedHeadersInEitherOrder) {
         SCOPED_TRACE(generated);
         EXPECT_EQ(imageTypeOf(folder.read(generated)), type);
         const QString include = QStringLiteral("#include \"%1\"\n").arg(generated);
-        const QString drawing = QStringLiteral(
-            "#include \"pelmaro_image.h\"\n");
+        const QString drawing = QStringLiteral("#include \"pelmaro_image.h\"\n");
         // Drawing code that knows the type alone, and code that names a picture.
         const QString draws =
             "unsigned words(const pelmaro_image_t *p) {\n"
@@ -737,9 +736,9 @@ qsizetype placedDataBytes(const CliFolder& folder, const QString& object) {
 // object's data takes as many bytes as it says, per picture and in all.
 TEST(FlashCost, CFilesCostWhatTheLinkerPlacesOnA32BitTarget) {
     CliFolder folder;
-    writeMaskedPicture(folder, "my-logo");                       // 182 + 12 bytes
-    folder.write("d(3x3).raw", randomBytes(20, 7));              // 18 + 2 bytes
-    folder.write("plain(5x1).raw", randomBytes(10, 8));          // 10 bytes, no mask
+    writeMaskedPicture(folder, "my-logo");              // 182 + 12 bytes
+    folder.write("d(3x3).raw", randomBytes(20, 7));     // 18 + 2 bytes
+    folder.write("plain(5x1).raw", randomBytes(10, 8)); // 10 bytes, no mask
     const QStringList inputs{"my-logo.png", "d(3x3).raw", "plain(5x1).raw"};
     const QStringList cases[] = {{"-f", "c"},
                                  {"-f", "c", "--mask-rows"},

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <random>
@@ -213,11 +213,13 @@ TEST(MaskRows, ReadBackGiveTheMaskTheyWereWrittenFrom) {
         const qsizetype start = header.indexOf("pic_mask[");
         ASSERT_GE(start, 0);
         static const QRegularExpression byte(QStringLiteral("0x([0-9a-f]{2}),"));
-        const QString list = QString::fromUtf8(header.mid(start, header.indexOf("};", start) - start));
+        const QString list =
+            QString::fromUtf8(header.mid(start, header.indexOf("};", start) - start));
         for (const QRegularExpressionMatch& match : byte.globalMatch(list))
             held += QByteArray::fromHex(match.captured(1).toLatin1());
         EXPECT_EQ(held.toHex(), plane.toHex());
-        EXPECT_TRUE(header.contains(QStringLiteral("#define PIC_MASK_STRIDE %1\n").arg(stride).toUtf8()));
+        EXPECT_TRUE(
+            header.contains(QStringLiteral("#define PIC_MASK_STRIDE %1\n").arg(stride).toUtf8()));
     }
 }
 
@@ -271,10 +273,11 @@ TEST(FlashCost, VerboseEndsWithTheBytesOfEachOutputAndTheirSum) {
     // 4-byte boundary (FirmwareTests compiles it).
     const CliRun run = folder.run({"--verbose", "-f", "c", "-o", "h", "c(3x3).raw"});
     ASSERT_TRUE(succeeded(run));
-    EXPECT_EQ(run.outputLines(),
-              QStringList({"h/c.h", "h/c.c",
-                           "h/c.c: 48 bytes of flash (18 pixels + 2 mask + 24 descriptor + 4 padding)",
-                           "total: 48 bytes of flash"}));
+    EXPECT_EQ(
+        run.outputLines(),
+        QStringList({"h/c.h", "h/c.c",
+                     "h/c.c: 48 bytes of flash (18 pixels + 2 mask + 24 descriptor + 4 padding)",
+                     "total: 48 bytes of flash"}));
 }
 
 TEST(FirmwareExample, DrawsTheIconThroughItsMaskOverTheScreen) {

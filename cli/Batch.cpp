@@ -88,18 +88,19 @@ private:
     std::chrono::steady_clock::time_point lastDrawn_{};
 };
 
-// The bytes each RAW file or header puts into flash, then their sum.
+// The bytes each RAW file or C output puts into flash, then their sum.
 QByteArray flashCostLines(const std::vector<FlashCost>& costs) {
     QByteArray lines;
     std::size_t total = 0;
     for (const FlashCost& cost : costs) {
+        QString parts = QStringLiteral("%1 pixels + %2 mask").arg(cost.pixels).arg(cost.mask);
+        if (cost.cOutput)
+            parts += QStringLiteral(" + %1 descriptor + %2 padding")
+                         .arg(cost.descriptor)
+                         .arg(cost.padding);
         lines += QFile::encodeName(cost.output) +
-                 QStringLiteral(": %1 bytes of flash (%2 pixels + %3 mask)\n")
-                     .arg(cost.pixels + cost.mask)
-                     .arg(cost.pixels)
-                     .arg(cost.mask)
-                     .toUtf8();
-        total += cost.pixels + cost.mask;
+                 QStringLiteral(": %1 bytes of flash (%2)\n").arg(cost.total()).arg(parts).toUtf8();
+        total += cost.total();
     }
     return lines + QStringLiteral("total: %1 bytes of flash\n").arg(total).toUtf8();
 }

@@ -23,11 +23,19 @@ namespace pelmaro::cli {
 
 namespace {
 
+// A RAW input's mask plane: in rows that each start on a byte with
+// --mask-rows, as RAW files are written with it, else the continuous plane.
+raw::RawFileReader openRawInput(const QString& path, ImageSize size,
+                                const ConvertOptions& options) {
+    return raw::RawFileReader(path, size.width, size.height,
+                              raw::maskStride(size.width, {.maskRows = options.maskRows}));
+}
+
 // Straight from the file to the pictures, a band of rows at a time: the common
 // case builds no picture and never holds the pixel plane.
 void convertRawFileToBmp(const QString& path, ImageSize size, const ConvertOptions& options,
                          OutputGroup& group) {
-    raw::RawFileReader reader(path, size.width, size.height);
+    raw::RawFileReader reader = openRawInput(path, size, options);
     const QString picturePath = outputPathOf(path, options);
     bmp::writeBmpFile(
         picturePath, size.width, size.height,
@@ -42,7 +50,7 @@ void convertRawFileToBmp(const QString& path, ImageSize size, const ConvertOptio
 
 void convertRawFileToPng(const QString& path, ImageSize size, const ConvertOptions& options,
                          OutputGroup& group) {
-    raw::RawFileReader reader(path, size.width, size.height);
+    raw::RawFileReader reader = openRawInput(path, size, options);
     const QString picturePath = outputPathOf(path, options);
     QImage picture;
     reader.readPicture(picture, options.byteOrder, options.pixelLayout);
@@ -77,12 +85,23 @@ raw::CSourceLayout headerLayout(const QString& path, int width, int height,
             .generator = QStringLiteral("pelmaro-convert " PELMARO_VERSION)};
 }
 
+// A C output's flash: its arrays, its descriptor and their padding.
+FlashCost cFlashCost(const QString& output, std::size_t pixels, std::size_t mask) {
+    const raw::CFlashCost placed = raw::cFlashCostOf(pixels, mask);
+    return {.output = output,
+            .pixels = pixels,
+            .mask = mask,
+            .cOutput = true,
+            .descriptor = placed.descriptor,
+            .padding = placed.padding};
+}
+
 // The file's bytes as they are: the pixel plane a band at a time, then the
-// mask plane as a written RAW file holds it (ceil(N / 8) bytes; those a short
-// plane lacks read as clear bits, so they are 0), or laid out again in rows.
+// mask plane as a written RAW file holds it (ceil(N / 8) bytes, or height *
+// stride in rows; those a short plane lacks read as clear bits, so they are 0).
 FlashCost convertRawFileToC(const QString& path, ImageSize size, const ConvertOptions& options,
                             OutputGroup& group) {
-    raw::RawFileReader reader(path, size.width, size.height);
+    raw::RawFileReader reader = openRawInput(path, size, options);
     const raw::RawEncoding encoding{.maskPlane = reader.hasMask() && !options.noMask,
                                     .maskRows = options.maskRows};
     const QString headerPath = outputPathOf(path, options);
@@ -94,17 +113,14 @@ FlashCost convertRawFileToC(const QString& path, ImageSize size, const ConvertOp
     std::vector<std::uint8_t> band(rowBytes * static_cast<std::size_t>(bandRows));
     for (int first = 0; first < size.height; first += bandRows)
         header.write(reader.readRows(first, std::min(bandRows, size.height - first), band));
-    if (encoding.maskPlane && encoding.maskRows) {
-        const RowSource mask = reader.maskRows();
-        header.write(raw::maskPlaneOf(size.width, size.height, &mask, encoding));
-    } else if (encoding.maskPlane) {
+    if (encoding.maskPlane) {
         std::vector<std::uint8_t> mask = reader.readMask();
-        mask.resize(raw::maskPlaneLength(size.width, size.height), 0);
+        mask.resize(raw::maskPlaneLength(size.width, size.height, encoding), 0);
         header.write(mask);
     }
     header.commit();
-    return {dataPathOf(path, options), raw::pixelPlaneLength(size.width, size.height),
-            raw::maskPlaneLength(size.width, size.height, encoding)};
+    return cFlashCost(dataPathOf(path, options), raw::pixelPlaneLength(size.width, size.height),
+                      raw::maskPlaneLength(size.width, size.height, encoding));
 }
 
 std::optional<FlashCost> convertRawFile(const QString& path, const ConvertOptions& options,
@@ -271,9 +287,11 @@ FlashCost convertPictureFile(const QString& path, const QString& maskFile,
         raw::writeRawFile(outputPath, width, height, colours, maskRows ? &maskRows : nullptr,
                           encoding, &group);
     }
-    return {isCFormat(options.format) ? dataPathOf(path, options) : outputPath,
-            raw::pixelPlaneLength(width, height),
-            raw::maskPlaneLength(width, height, encoding)};
+    const std::size_t pixels = raw::pixelPlaneLength(width, height);
+    const std::size_t maskBytes = raw::maskPlaneLength(width, height, encoding);
+    if (isCFormat(options.format))
+        return cFlashCost(dataPathOf(path, options), pixels, maskBytes);
+    return {.output = outputPath, .pixels = pixels, .mask = maskBytes};
 }
 
 } // namespace

@@ -50,12 +50,18 @@ struct InputPlan {
     QString refusal;
 };
 
-// What a RAW file or C header puts into flash: the bytes of its pixel plane
-// and of its mask plane.
+// What a RAW file or C output puts into flash: the bytes of its pixel plane
+// and of its mask plane, and for C output the descriptor and the padding that
+// the linker places too (CSourceWriter.h).
 struct FlashCost {
     QString output;
     std::size_t pixels = 0;
     std::size_t mask = 0;
+    bool cOutput = false;
+    std::size_t descriptor = 0;
+    std::size_t padding = 0;
+
+    std::size_t total() const { return pixels + mask + descriptor + padding; }
 };
 
 // Converts one planned input (Plan.h), with the mask file of its plan. Its

@@ -2,6 +2,7 @@
 
 #include "FileNames.h"
 #include "Files.h"
+#include "PelmaroImageType.h"
 #include "RawFormat.h"
 
 #include <QRegularExpression>
@@ -41,32 +42,14 @@ std::string hexWord(unsigned word) {
     return text;
 }
 
-// Declared by every generated header, identically, under one guard: any number
-// of them can be included together.
-constexpr const char* sharedDeclarations = R"(#ifndef PELMARO_IMAGE_T_DEFINED
-#define PELMARO_IMAGE_T_DEFINED
-/* pixel_format: the 5-6-5 word, red or blue in the high 5 bits */
-#define PELMARO_RGB565 0
-#define PELMARO_BGR565 1
-/* pixel_order: pixels holds each word as two bytes, most or least significant
-   first, or holds uint16_t words, as they are or with their two bytes exchanged */
-#define PELMARO_BYTES_BIG_ENDIAN 0
-#define PELMARO_BYTES_LITTLE_ENDIAN 1
-#define PELMARO_WORDS 2
-#define PELMARO_WORDS_SWAPPED 3
-typedef struct pelmaro_image_t {
-    uint32_t width;
-    uint32_t height;
-    uint32_t mask_stride; /* bytes a mask row; 0: one continuous plane */
-    uint8_t pixel_format;
-    uint8_t pixel_order;
-    const void *pixels;   /* width * height words, row by row */
-    const uint8_t *mask;  /* 1 bit a pixel, first pixel in the most significant
-                             bit, 1 = drawn, 0 = transparent; NULL: all drawn */
-} pelmaro_image_t;
-#endif
-/* The arrays' alignment, and attributes for every array (PROGMEM, a section),
-   both replaceable by defining them before the header or when compiling. */
+// After the type (PelmaroImageType.h), which every generated header and the
+// installed pelmaro_image.h declare identically under one guard, so that any
+// number of them can be included together.
+constexpr const char* assetMacros =
+    R"(/* The arrays' alignment, and attributes for every array (PROGMEM, a section),
+   both replaceable by defining them before the header or when compiling;
+   PELMARO_ASSET_INCLUDE names a header that defines an attribute, included
+   here (<avr/pgmspace.h> for PROGMEM). */
 #ifndef PELMARO_ALIGN4
 #if defined(__cplusplus) && __cplusplus >= 201103L
 #define PELMARO_ALIGN4 alignas(4)
@@ -77,6 +60,9 @@ typedef struct pelmaro_image_t {
 #else
 #define PELMARO_ALIGN4
 #endif
+#endif
+#ifdef PELMARO_ASSET_INCLUDE
+#include PELMARO_ASSET_INCLUDE
 #endif
 #ifndef PELMARO_ASSET_ATTRIBUTE
 #define PELMARO_ASSET_ATTRIBUTE
@@ -96,6 +82,17 @@ constexpr const char* nonstringMacro = R"(#ifndef PELMARO_NONSTRING
 #define PELMARO_NONSTRING
 #endif
 )";
+
+// C99 asks compilers to take string literals of 4095 characters at least; gcc
+// and clang take any length and say so under -Wpedantic. Around a longer
+// array that is meant, the warning is turned off for gcc and clang (no other
+// compiler reads these lines).
+constexpr std::size_t longestPortableString = 4095;
+constexpr const char* longStringsOn = "#if defined(__GNUC__)\n#pragma GCC diagnostic push\n"
+                                      "#pragma GCC diagnostic ignored \"-Woverlength-strings\"\n"
+                                      "#endif\n";
+constexpr const char* longStringsOff =
+    "#if defined(__GNUC__)\n#pragma GCC diagnostic pop\n#endif\n";
 
 enum class ArrayForm { Bytes, Words, String };
 
@@ -133,6 +130,15 @@ bool isSectionName(const QString& text) {
     return pattern.match(text).hasMatch();
 }
 
+CFlashCost cFlashCostOf(std::size_t pixelBytes, std::size_t maskBytes) {
+    // pelmaro_image_t: three uint32_t, two uint8_t, 2 bytes of padding before
+    // two 4-byte pointers.
+    constexpr std::size_t descriptorBytes = 3 * 4 + 2 + 2 + 2 * 4;
+    const auto paddingOf = [](std::size_t bytes) { return (4 - bytes % 4) % 4; };
+    return {descriptorBytes,
+            paddingOf(pixelBytes) + paddingOf(maskBytes) + paddingOf(descriptorBytes)};
+}
+
 struct CSourceWriter::State {
     State(const QString& headerPath, const QString& sourcePath, const CSourceLayout& layout,
           OutputGroup* group)
@@ -157,9 +163,10 @@ struct CSourceWriter::State {
 
         const std::string comment = openingComment(layout);
         const std::string macro = layout.identifier.toUpper().toStdString();
-        std::string top =
-            comment + "#ifndef PELMARO_ASSET_" + macro + "_H\n#define PELMARO_ASSET_" + macro +
-            "_H\n#include <stddef.h>\n#include <stdint.h>\n\n" + sharedDeclarations + "\n";
+        std::string top = comment + "#ifndef PELMARO_ASSET_" + macro +
+                          "_H\n#define PELMARO_ASSET_" + macro +
+                          "_H\n#include <stddef.h>\n#include <stdint.h>\n\n" + imageTypeDefinition +
+                          assetMacros + "\n";
         const auto define = [&](const char* name, std::size_t value) {
             top += "#define " + macro + name + " " + std::to_string(value) + "\n";
         };
@@ -201,7 +208,7 @@ struct CSourceWriter::State {
             text = top + "\n";
         }
         maskDeclaration = maskDeclarator;
-        openArray(pixelsDeclarator, words ? ArrayForm::Words : bytesForm);
+        openArray(pixelsDeclarator, words ? ArrayForm::Words : bytesForm, pixelBytes);
     }
 
     static std::span<const std::uint8_t> asBytes(const std::string& text) {
@@ -232,8 +239,11 @@ struct CSourceWriter::State {
         return comment + " */\n";
     }
 
-    void openArray(const std::string& declarator, ArrayForm arrayForm) {
+    void openArray(const std::string& declarator, ArrayForm arrayForm, std::size_t length) {
         form = arrayForm;
+        longString = form == ArrayForm::String && length > longestPortableString;
+        if (longString)
+            text += longStringsOn;
         text += prefix + declarator;
         text += form == ArrayForm::String ? " PELMARO_NONSTRING =" : " = {\n";
         column = 0;
@@ -244,6 +254,8 @@ struct CSourceWriter::State {
             if (column != 0)
                 text += '"';
             text += ";\n";
+            if (longString)
+                text += longStringsOff;
             return;
         }
         if (column != 0)
@@ -314,6 +326,7 @@ struct CSourceWriter::State {
     std::string descriptor;
     ArrayForm bytesForm = ArrayForm::Bytes;
     ArrayForm form = ArrayForm::Bytes;
+    bool longString = false; // the open array: a string literal over the portable length
     std::optional<std::uint8_t> pending; // words: the first byte of a word
     std::string text;
     std::size_t column = 0;
@@ -340,7 +353,7 @@ void CSourceWriter::write(std::span<const std::uint8_t> bytes) {
         if (inPixels && s.received == s.pixelBytes) {
             s.closeArray();
             if (s.maskBytes > 0)
-                s.openArray(s.maskDeclaration, s.bytesForm);
+                s.openArray(s.maskDeclaration, s.bytesForm, s.maskBytes);
         }
         if (s.text.size() >= flushLength)
             s.flush();

@@ -35,6 +35,7 @@
 #include "RowCodec.h"
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -73,6 +74,17 @@ QString cIdentifierOf(const QString& path);
 
 // Whether `text` may name a linker section: letters, digits, "_", ".", "$", "-".
 bool isSectionName(const QString& text);
+
+// What a C output puts into flash besides the bytes of its arrays, on a target
+// of 32-bit pointers (ARM Cortex-M, RISC-V, ESP32): the descriptor, and the
+// padding after each array and the descriptor, as every one of them starts on
+// a 4-byte boundary. (A 64-bit host's descriptor takes 32 bytes, aligned to 8;
+// an AVR's 18.)
+struct CFlashCost {
+    std::size_t descriptor = 0;
+    std::size_t padding = 0;
+};
+CFlashCost cFlashCostOf(std::size_t pixelBytes, std::size_t maskBytes);
 
 class CSourceWriter {
 public:

@@ -21,8 +21,9 @@ void preparePicture(QImage& picture, int width, int height) {
 
 } // namespace
 
-RawFileReader::RawFileReader(const QString& path, int width, int height)
-    : width_(width), height_(height), pixelBytes_(pixelPlaneLength(width, height)), file_(path) {
+RawFileReader::RawFileReader(const QString& path, int width, int height, std::size_t maskStride)
+    : width_(width), height_(height), pixelBytes_(pixelPlaneLength(width, height)),
+      maskStride_(maskStride), file_(path) {
     if (file_.length() < static_cast<std::int64_t>(pixelBytes_))
         throw InOutError(InOutCode::ReadBeyondEnd);
     maskLength_ = file_.length() - static_cast<std::int64_t>(pixelBytes_);
@@ -51,17 +52,23 @@ void RawFileReader::readPixelRows(int firstRow, int rowCount, QRgb* rows, ByteOr
 std::vector<std::uint8_t> RawFileReader::readMask() {
     if (!hasMask())
         return {};
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(
-        maskLength_, static_cast<std::int64_t>(maskPlaneLength(width_, height_))));
+    const std::size_t planeLength = maskStride_ > 0
+                                        ? maskStride_ * static_cast<std::size_t>(height_)
+                                        : maskPlaneLength(width_, height_);
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(maskLength_, static_cast<std::int64_t>(planeLength)));
     std::vector<std::uint8_t> mask(wanted);
     file_.readAt(static_cast<std::int64_t>(pixelBytes_), mask);
     return mask;
 }
 
 RowSource RawFileReader::maskRows() {
-    return [mask = readMask(), width = width_](int first, int count, QRgb* rows) {
+    // Bit 0 of a row: its first bit in the plane.
+    const std::uint64_t rowBits =
+        maskStride_ > 0 ? std::uint64_t{maskStride_} * 8 : static_cast<std::uint64_t>(width_);
+    return [mask = readMask(), width = width_, rowBits](int first, int count, QRgb* rows) {
         for (int k = 0; k < count; ++k)
-            decodeMaskRow(mask, static_cast<std::uint64_t>(first + k) * width,
+            decodeMaskRow(mask, static_cast<std::uint64_t>(first + k) * rowBits,
                           rows + static_cast<std::size_t>(k) * width, width);
     };
 }

@@ -13,6 +13,7 @@
 
 #include <QImage>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -23,8 +24,10 @@ class RawFileReader {
 public:
     // Raises "Invalid image size ..." before the file is opened, the I/O
     // errors of opening, and "Read beyond end of file" when the file is
-    // shorter than its pixel plane.
-    RawFileReader(const QString& path, int width, int height);
+    // shorter than its pixel plane. `maskStride`: the bytes of a mask row when
+    // each row starts on a byte (RawWriter.h), 0 for the continuous plane of
+    // the format.
+    RawFileReader(const QString& path, int width, int height, std::size_t maskStride = 0);
 
     // Whether the file is longer than its pixel plane: M = L - 2N > 0.
     bool hasMask() const { return maskLength_ > 0; }
@@ -39,8 +42,8 @@ public:
     void readPixelRows(int firstRow, int rowCount, QRgb* rows, ByteOrder order,
                        PixelLayout layout = PixelLayout::Rgb565);
 
-    // The mask bytes: at most ceil(N / 8), fewer when the file ends first;
-    // none without a mask plane.
+    // The mask bytes: at most ceil(N / 8) (height * maskStride in rows), fewer
+    // when the file ends first; none without a mask plane.
     std::vector<std::uint8_t> readMask();
 
     // The mask plane's rows as black and white pixels; the plane is read here,
@@ -58,6 +61,7 @@ private:
     int width_;
     int height_;
     std::size_t pixelBytes_; // checked before the file is opened
+    std::size_t maskStride_;
     InputFile file_;
     std::int64_t maskLength_ = 0;
 };

@@ -2,13 +2,14 @@
 # Installs the Debian packages that are missing, with apt-get (through sudo
 # when not root). Usage: scripts/install-deps.sh [build] [test] [fuzz]
 #   build  the programs, their manual pages and the Debian package (always)
-#   test   the Release suite and the benchmarks
+#   test   the Release suite and the benchmarks (with avr-gcc and arm-none-eabi-gcc,
+#          which the firmware tests compile the C output with)
 #   fuzz   clang and its libFuzzer runtime, for the fuzz targets
 set -euo pipefail
 
 build_packages=(cmake g++ make qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2 dpkg-dev file)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xdotool x11-utils imagemagick
-               lintian bash-completion gcc ninja-build zlib1g-dev)
+               lintian bash-completion gcc ninja-build zlib1g-dev gcc-avr avr-libc gcc-arm-none-eabi)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 wanted=("${build_packages[@]}")

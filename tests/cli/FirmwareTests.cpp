@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <cstring>
+#include <map>
 #include <random>
 
 using cli_testing::bytesOf;
@@ -27,14 +28,15 @@ void savePicture(const CliFolder& folder, const QString& name, const QImage& pic
     ASSERT_TRUE(picture.save(folder.path(name), "PNG")) << name.toStdString();
 }
 
-// 13 x 7 pixels of any colour, and a mask picture beside it: the mask plane
-// ends in a partial byte.
-void writeMaskedPicture(const CliFolder& folder, const QString& name) {
+// 13 x 7 pixels (unless told) of any colour, and a mask picture beside it:
+// the mask plane ends in a partial byte.
+void writeMaskedPicture(const CliFolder& folder, const QString& name, int width = 13,
+                        int height = 7) {
     std::mt19937 random(1);
-    QImage picture(13, 7, QImage::Format_RGB32);
-    QImage mask(13, 7, QImage::Format_RGB32);
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 13; ++x) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    QImage mask(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             picture.setPixel(x, y, 0xFF000000u | (static_cast<QRgb>(random()) & 0xFFFFFFu));
             mask.setPixel(x, y, random() % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
         }
@@ -62,6 +64,10 @@ bool tool(const CliFolder& folder, const QString& program, const QStringList& ar
 
 enum class Callers { C, Cxx };
 
+// Usual: C11 and C++17 with -Wall -Wextra -Werror. Pedantic: C99 and C++17
+// with -Wpedantic as well, which holds C to its translation limits.
+enum class Strictness { Usual, Pedantic };
+
 // What a program linked from C output found.
 struct Linked {
     QByteArray arrays;    // every picture's pixels and mask, through the descriptors
@@ -76,9 +82,10 @@ struct Linked {
 // descriptors and writes each picture's pixels and mask to a file, the second
 // gives the arrays as it sees them and checks the size macros. The generated C
 // files are compiled as C11, the callers as C11 or C++17; all warnings are
-// errors.
+// errors (the `strictness` says which standards and warnings).
 Linked buildAndRun(const CliFolder& folder, const QString& dir, const QStringList& ids,
-                   Callers callers, bool selfContained = false) {
+                   Callers callers, bool selfContained = false,
+                   Strictness strictness = Strictness::Usual) {
     QString includes;
     QString table;
     QString arrays;
@@ -119,13 +126,15 @@ Linked buildAndRun(const CliFolder& folder, const QString& dir, const QStringLis
             .arg(includes, selfContained ? other : QString(), table);
     const QString extension = callers == Callers::C ? "c" : "cpp";
     const QString compiler = callers == Callers::C ? "cc" : "c++";
-    const QStringList standard{callers == Callers::C ? "-std=c11" : "-std=c++17",
-                               "-Wall",
-                               "-Wextra",
-                               "-Werror",
-                               "-I",
-                               folder.root(),
-                               "-c"};
+    QStringList cFlags{strictness == Strictness::Pedantic ? "-std=c99" : "-std=c11", "-Wall",
+                       "-Wextra", "-Werror"};
+    QStringList cxxFlags{"-std=c++17", "-Wall", "-Wextra", "-Werror"};
+    if (strictness == Strictness::Pedantic) {
+        cFlags << "-Wpedantic";
+        cxxFlags << "-Wpedantic";
+    }
+    const QStringList standard =
+        (callers == Callers::C ? cFlags : cxxFlags) + QStringList{"-I", folder.root(), "-c"};
     folder.write("main." + extension, main.toUtf8());
     Linked linked;
     QStringList objects{"main.o"};
@@ -139,8 +148,7 @@ Linked buildAndRun(const CliFolder& folder, const QString& dir, const QStringLis
         for (const QString& id : ids) {
             objects << id + ".o";
             if (!tool(folder, "cc",
-                      {"-std=c11", "-Wall", "-Wextra", "-Werror", "-c", dir + "/" + id + ".c", "-o",
-                       id + ".o"}))
+                      cFlags + QStringList{"-c", dir + "/" + id + ".c", "-o", id + ".o"}))
                 return linked;
         }
     }
@@ -547,6 +555,244 @@ TEST(RawHeaders, TheDocumentedMakeRulesConvertWhatChanged) {
     EXPECT_EQ(make({"PELMARO_FLAGS=--c-words"}), both);
     EXPECT_TRUE(folder.read("build/assets/logo.h").contains("uint16_t"));
     EXPECT_EQ(make({"PELMARO_FLAGS=--c-words"}), QStringList());
+}
+
+// --- compilers and targets ------------------------------------------------------
+
+// The options of a case: `options` for the RAW file and the C output alike,
+// `cOnly` for the C output ("-f c" unless they say "-f h").
+QStringList cOutputOptions(const QStringList& options, const QStringList& cOnly) {
+    QStringList all = options + cOnly;
+    if (!all.contains("h"))
+        all << "-f"
+            << "c";
+    return all;
+}
+
+// Arrays longer than C99's least limit of a string literal (4095 characters)
+// compile under -Wpedantic, which holds C to that limit, in every form of the
+// output; the data is still the RAW file's bytes.
+TEST(PedanticC, LargePicturesCompileInEveryForm) {
+    struct Case {
+        const char* title;
+        QStringList options;
+        QStringList cOnly;
+    };
+    const Case cases[] = {
+        {"strings", {}, {}},
+        {"braces", {}, {"--c-braces"}},
+        // Little-endian words as stored on this (little-endian) machine.
+        {"words", {"-b", "little"}, {"--c-words"}},
+        {"mask rows", {"--mask-rows"}, {}},
+        {"no mask", {"--no-mask"}, {}},
+        {"section", {}, {"--section", ".assets"}},
+        {"header", {}, {"-f", "h"}},
+        {"header of words with mask rows", {"-b", "little", "--mask-rows"}, {"-f", "h", "--c-words"}},
+    };
+    CliFolder folder;
+    writeMaskedPicture(folder, "big", 181, 181); // 65522 pixel bytes, 4096 mask bytes
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString raw = QStringLiteral("raw%1").arg(index);
+        const QString dir = QStringLiteral("c%1").arg(index++);
+        const QStringList cOptions = cOutputOptions(c.options, c.cOnly);
+        ASSERT_TRUE(succeeded(folder.run(c.options + QStringList{"-o", raw, "big.png"})));
+        ASSERT_TRUE(succeeded(folder.run(cOptions + QStringList{"-o", dir, "big.png"})));
+        const QByteArray expected = folder.read(raw + "/big.RAW");
+        for (const Callers callers : {Callers::C, Callers::Cxx}) {
+            const Linked linked = buildAndRun(folder, dir, {"big"}, callers, cOptions.contains("h"),
+                                              Strictness::Pedantic);
+            EXPECT_EQ(linked.arrays.size(), expected.size());
+            EXPECT_TRUE(linked.arrays == expected);
+        }
+    }
+}
+
+// The part of `text` from `#ifndef PELMARO_IMAGE_T_DEFINED` to its `#endif`.
+QByteArray imageTypeOf(const QByteArray& text) {
+    const qsizetype start = text.indexOf("#ifndef PELMARO_IMAGE_T_DEFINED\n");
+    const qsizetype end = text.indexOf("\n#endif\n", start);
+    if (start < 0 || end < 0)
+        return {};
+    return text.mid(start, end + 8 - start);
+}
+
+// pelmaro_image.h, installed for drawing code that includes no picture's
+// header, holds the type of the generated headers word for word under the
+// same guard: it compiles alone and with a generated header in either order,
+// from C and C++.
+TEST(ImageHeader, GoesWithGeneratedHeadersInEitherOrder) {
+    const QString installed = QStringLiteral(PELMARO_IMAGE_HEADER_DIR "/pelmaro_image.h");
+    const QByteArray type = imageTypeOf(testing_support::readBytes(installed));
+    ASSERT_TRUE(type.contains("} pelmaro_image_t;")) << installed.toStdString();
+    CliFolder folder;
+    writeMaskedPicture(folder, "my-logo");
+    ASSERT_TRUE(succeeded(folder.run({"-f", "c", "-o", "c", "my-logo.png"})));
+    ASSERT_TRUE(succeeded(folder.run({"-f", "h", "--c-words", "-o", "h", "my-logo.png"})));
+    for (const char* generated : {"c/my_logo.h", "h/my_logo.h"}) {
+        SCOPED_TRACE(generated);
+        EXPECT_EQ(imageTypeOf(folder.read(generated)), type);
+        const QString include = QStringLiteral("#include \"%1\"\n").arg(generated);
+        const QString drawing = QStringLiteral("#include \"pelmaro_image.h\"\n");
+        // Drawing code that knows the type alone, and code that names a picture.
+        const QString draws =
+            "unsigned words(const pelmaro_image_t *p) {\n"
+            "    return p->pixel_order >= PELMARO_WORDS && p->pixel_format == PELMARO_RGB565;\n}\n";
+        const QString names = "const pelmaro_image_t *picture(void) { return &my_logo; }\n";
+        const QString sources[] = {drawing + draws, drawing + include + draws + names,
+                                   include + drawing + draws + names};
+        for (const QString& source : sources)
+            for (const Callers callers : {Callers::C, Callers::Cxx}) {
+                SCOPED_TRACE(source.toStdString());
+                const bool c = callers == Callers::C;
+                folder.write(c ? "draw.c" : "draw.cpp", source.toUtf8());
+                tool(folder, c ? "cc" : "c++",
+                     {c ? "-std=c99" : "-std=c++17", "-Wall", "-Wextra", "-Wpedantic", "-Werror",
+                      "-I", PELMARO_IMAGE_HEADER_DIR, "-c", c ? "draw.c" : "draw.cpp"});
+            }
+    }
+}
+
+// The symbols of an object and the section each is in, by `objdump -t`.
+std::map<QString, QString> sectionsOfSymbols(const CliFolder& folder, const QString& objdump,
+                                             const QString& object) {
+    QByteArray table;
+    std::map<QString, QString> sections;
+    if (!tool(folder, objdump, {"-t", object}, &table))
+        return sections;
+    static const QRegularExpression symbol(QStringLiteral(R"(^\S+\s.{7}\s(\S+)\s+\S+\s+(\S+)$)"));
+    for (const QString& line : QString::fromUtf8(table).split(u'\n'))
+        if (const QRegularExpressionMatch match = symbol.match(line); match.hasMatch())
+            sections[match.captured(2)] = match.captured(1);
+    return sections;
+}
+
+// The README's line for AVR flash, PROGMEM from avr-libc's header named by
+// PELMARO_ASSET_INCLUDE, compiles with avr-gcc and puts both arrays into
+// program memory, in each form of the output.
+TEST(AvrFlash, ProgmemAsTheReadmeShowsItPutsTheArraysIntoProgramMemory) {
+    const QStringList avr{"-mmcu=atmega328p",
+                          "-Os",
+                          "-Wall",
+                          "-Wextra",
+                          "-Werror",
+                          "-DPELMARO_ASSET_ATTRIBUTE=PROGMEM",
+                          "-DPELMARO_ASSET_INCLUDE=<avr/pgmspace.h>",
+                          "-c"};
+    const QStringList cases[] = {{"-f", "c"}, {"-f", "c", "--c-words"}, {"-f", "h"}};
+    CliFolder folder;
+    writeMaskedPicture(folder, "my-logo");
+    int index = 0;
+    for (const QStringList& options : cases) {
+        SCOPED_TRACE(options.join(u' ').toStdString());
+        const QString dir = QStringLiteral("avr%1").arg(index++);
+        ASSERT_TRUE(succeeded(folder.run(options + QStringList{"-o", dir, "my-logo.png"})));
+        QString source = dir + "/my_logo.c";
+        if (options.contains("h")) {
+            source = dir + "/user.c";
+            folder.write(source, "#include \"my_logo.h\"\n"
+                                 "const pelmaro_image_t *picture(void) { return &my_logo; }\n");
+        }
+        ASSERT_TRUE(tool(folder, "avr-gcc", avr + QStringList{source, "-o", dir + "/data.o"}));
+        const std::map<QString, QString> sections =
+            sectionsOfSymbols(folder, "avr-objdump", dir + "/data.o");
+        for (const char* array : {"my_logo_pixels", "my_logo_mask"}) {
+            ASSERT_TRUE(sections.count(array)) << array;
+            EXPECT_EQ(sections.at(array), ".progmem.data") << array;
+        }
+    }
+}
+
+// The loaded data of an object as the linker places it: each allocated
+// section that is not code (`objdump -h`), rounded up to 4 bytes.
+qsizetype placedDataBytes(const CliFolder& folder, const QString& object) {
+    QByteArray table;
+    if (!tool(folder, "arm-none-eabi-objdump", {"-h", object}, &table))
+        return -1;
+    // "  3 .rodata       0000002e  00000000  00000000  00000034  2**2" and then
+    // "                  CONTENTS, ALLOC, LOAD, RELOC, READONLY, DATA".
+    static const QRegularExpression section(
+        QStringLiteral(R"(^\s*\d+\s+(\S+)\s+([0-9a-f]+)\s+\S+\s+\S+\s+\S+\s+2\*\*(\d+)$)"));
+    const QStringList lines = QString::fromUtf8(table).split(u'\n');
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QRegularExpressionMatch match = section.match(lines[i]);
+        if (!match.hasMatch())
+            continue;
+        const QString flags = lines[i + 1];
+        if (!flags.contains("ALLOC") || flags.contains("CODE"))
+            continue;
+        const qsizetype size = match.captured(2).toLongLong(nullptr, 16);
+        EXPECT_LE(match.captured(3).toInt(), 2) << match.captured(1).toStdString();
+        bytes += (size + 3) / 4 * 4;
+    }
+    return bytes;
+}
+
+// --verbose counts what a C output puts into flash, as the linker places it:
+// the arrays and the descriptor, each from a 4-byte boundary. Compiled for a
+// 32-bit target (a Cortex-M), with and without a section for each object, the
+// object's data takes as many bytes as it says, per picture and in all.
+TEST(FlashCost, CFilesCostWhatTheLinkerPlacesOnA32BitTarget) {
+    CliFolder folder;
+    writeMaskedPicture(folder, "my-logo");              // 182 + 12 bytes
+    folder.write("d(3x3).raw", randomBytes(20, 7));     // 18 + 2 bytes
+    folder.write("plain(5x1).raw", randomBytes(10, 8)); // 10 bytes, no mask
+    const QStringList inputs{"my-logo.png", "d(3x3).raw", "plain(5x1).raw"};
+    const QStringList cases[] = {{"-f", "c"},
+                                 {"-f", "c", "--mask-rows"},
+                                 {"-f", "c", "--c-words"},
+                                 {"-f", "c", "--c-braces", "--section", ".assets"},
+                                 {"-f", "h"}};
+    const QStringList targets[] = {{"-O2"}, {"-O2", "-fdata-sections", "-ffunction-sections"}};
+    int index = 0;
+    for (const QStringList& options : cases) {
+        SCOPED_TRACE(options.join(u' ').toStdString());
+        const QString dir = QStringLiteral("arm%1").arg(index++);
+        const CliRun run = folder.run(options + QStringList{"--verbose", "-o", dir} + inputs);
+        ASSERT_TRUE(succeeded(run));
+        static const QRegularExpression cost(
+            QStringLiteral(R"(^(\S+)/(\w+)\.[ch]: (\d+) bytes of flash \(.*\)$)"));
+        std::map<QString, qsizetype> said;
+        qsizetype total = -1;
+        for (const QString& line : run.outputLines()) {
+            if (const QRegularExpressionMatch match = cost.match(line); match.hasMatch())
+                said[match.captured(2)] = match.captured(3).toLongLong();
+            else if (line.startsWith("total: "))
+                total = line.split(u' ').at(1).toLongLong();
+        }
+        ASSERT_EQ(said.size(), 3u) << run.out.toStdString();
+        for (const QStringList& target : targets) {
+            SCOPED_TRACE(target.join(u' ').toStdString());
+            qsizetype sum = 0;
+            for (const auto& [id, bytes] : said) {
+                QString source = dir + "/" + id + ".c";
+                if (options.contains("h")) {
+                    source = dir + "/use_" + id + ".c";
+                    folder.write(source, QStringLiteral("#include \"%1.h\"\nconst pelmaro_image_t "
+                                                        "*picture(void) { return &%1; }\n")
+                                             .arg(id)
+                                             .toUtf8());
+                }
+                const QString object = dir + "/" + id + ".o";
+                ASSERT_TRUE(tool(folder, "arm-none-eabi-gcc",
+                                 target + QStringList{"-mcpu=cortex-m4", "-mthumb", "-std=c11",
+                                                      "-ffreestanding", "-Wall", "-Wextra",
+                                                      "-Werror", "-c", source, "-o", object}));
+                const qsizetype placed = placedDataBytes(folder, object);
+                EXPECT_EQ(placed, bytes) << id.toStdString();
+                sum += placed;
+            }
+            EXPECT_EQ(sum, total);
+        }
+    }
+    // The parts of one figure.
+    const CliRun run = folder.run({"--verbose", "-f", "c", "-o", "parts", "d(3x3).raw"});
+    ASSERT_TRUE(succeeded(run));
+    EXPECT_TRUE(run.outputLines().contains(
+        "parts/d.c: 48 bytes of flash (18 pixels + 2 mask + 24 descriptor + 4 padding)"))
+        << run.out.toStdString();
 }
 
 // --- blue-first words -----------------------------------------------------------

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <random>
 
 using cli_testing::CliFolder;
@@ -171,6 +173,56 @@ TEST(MaskRows, EachRowStartsOnAByteAndAStrideDrawsIt) {
     }
 }
 
+// --mask-rows works both ways: a RAW file written with it and read back with
+// it, into BMP or PNG pictures, gives the mask it was written from, and its C
+// output holds its mask plane as it is.
+TEST(MaskRows, ReadBackGiveTheMaskTheyWereWrittenFrom) {
+    for (const int width : {37, 9, 8}) {
+        SCOPED_TRACE(width);
+        const int height = 21;
+        const qsizetype stride = (width + 7) / 8;
+        CliFolder folder;
+        const QImage mask = randomMask(width, height, unsigned(width) + 100);
+        save(folder, "pic.bmp", filled(width, height, qRgb(0, 255, 0)));
+        save(folder, "pic_mask.bmp", mask);
+        ASSERT_TRUE(succeeded(folder.run({"--mask-rows", "pic.bmp"})));
+        const QString raw = QStringLiteral("pic(%1x%2).raw").arg(width).arg(height);
+        ASSERT_TRUE(QFile::rename(folder.path("pic.RAW"), folder.path(raw)));
+        const QByteArray plane = folder.read(raw).mid(2 * qsizetype(width) * height);
+        ASSERT_EQ(plane.size(), stride * height);
+        for (const char* format : {"bmp", "png"}) {
+            SCOPED_TRACE(format);
+            const QString out = QStringLiteral("back-%1").arg(format);
+            ASSERT_TRUE(succeeded(folder.run({"--mask-rows", "-f", format, "-o", out, raw})));
+            const QImage back(folder.path(QStringLiteral("%1/pic(%2x%3)_mask.%4")
+                                              .arg(out)
+                                              .arg(width)
+                                              .arg(height)
+                                              .arg(QString(format).toUpper())));
+            ASSERT_EQ(back.size(), mask.size());
+            int wrong = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    wrong += (back.pixel(x, y) & 0xFFFFFFu) != (mask.pixel(x, y) & 0xFFFFFFu);
+            EXPECT_EQ(wrong, 0) << "of " << width * height;
+        }
+        // Into C: the mask plane as the file holds it, in rows.
+        ASSERT_TRUE(succeeded(folder.run({"--mask-rows", "-f", "h", "-o", "c", raw})));
+        const QByteArray header = folder.read("c/pic.h");
+        QByteArray held;
+        const qsizetype start = header.indexOf("pic_mask[");
+        ASSERT_GE(start, 0);
+        static const QRegularExpression byte(QStringLiteral("0x([0-9a-f]{2}),"));
+        const QString list =
+            QString::fromUtf8(header.mid(start, header.indexOf("};", start) - start));
+        for (const QRegularExpressionMatch& match : byte.globalMatch(list))
+            held += QByteArray::fromHex(match.captured(1).toLatin1());
+        EXPECT_EQ(held.toHex(), plane.toHex());
+        EXPECT_TRUE(
+            header.contains(QStringLiteral("#define PIC_MASK_STRIDE %1\n").arg(stride).toUtf8()));
+    }
+}
+
 TEST(NoMask, PicturesGetThePixelPlaneAlone) {
     CliFolder folder;
     save(folder, "fade.png", alphaGradient());
@@ -216,12 +268,16 @@ TEST(FlashCost, VerboseEndsWithTheBytesOfEachOutputAndTheirSum) {
             QStringList{"out/a.RAW", "out/c(3x3).BMP"} + mask + QStringList{"out/b.RAW"} + c.costs;
         EXPECT_EQ(run.outputLines(), expected);
     }
-    // A header costs its arrays, a RAW input's mask plane included.
+    // A C output costs its arrays, a RAW input's mask plane included, its
+    // descriptor (on a 32-bit target) and the padding that starts each on a
+    // 4-byte boundary (FirmwareTests compiles it).
     const CliRun run = folder.run({"--verbose", "-f", "c", "-o", "h", "c(3x3).raw"});
     ASSERT_TRUE(succeeded(run));
-    EXPECT_EQ(run.outputLines(),
-              QStringList({"h/c.h", "h/c.c", "h/c.c: 20 bytes of flash (18 pixels + 2 mask)",
-                           "total: 20 bytes of flash"}));
+    EXPECT_EQ(
+        run.outputLines(),
+        QStringList({"h/c.h", "h/c.c",
+                     "h/c.c: 48 bytes of flash (18 pixels + 2 mask + 24 descriptor + 4 padding)",
+                     "total: 48 bytes of flash"}));
 }
 
 TEST(FirmwareExample, DrawsTheIconThroughItsMaskOverTheScreen) {

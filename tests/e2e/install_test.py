@@ -89,6 +89,8 @@ def check_installed_files(prefix):
         help_page = page.read()
     with open(os.path.join(SOURCE_ROOT, "packaging", "completion", "pelmaro-convert"), "rb") as script:
         completion = script.read()
+    with open(os.path.join(SOURCE_ROOT, "imaging", "include", "pelmaro_image.h"), "rb") as header:
+        image_header = header.read()
 
     def executable(path):
         mode = os.stat(path).st_mode
@@ -148,6 +150,7 @@ def check_installed_files(prefix):
         ("share/man/man1/pelmaro.1.gz", manual("PELMARO")),
         ("share/man/man1/pelmaro-convert.1.gz", manual("PELMARO-CONVERT")),
         ("share/bash-completion/completions/pelmaro-convert", same_bytes(completion)),
+        ("include/pelmaro/pelmaro_image.h", same_bytes(image_header)),
     ]
     for relative, check in table:
         path = os.path.join(prefix, relative)

@@ -32,6 +32,7 @@ FILES = [
     "usr/share/man/man1/pelmaro.1.gz",
     "usr/share/man/man1/pelmaro-convert.1.gz",
     "usr/share/bash-completion/completions/pelmaro-convert",
+    "usr/include/pelmaro/pelmaro_image.h",
     "usr/share/doc/pelmaro/copyright",
     "usr/share/doc/pelmaro/changelog.Debian.gz",
     "usr/lib/cmake/Pelmaro/PelmaroConfig.cmake",

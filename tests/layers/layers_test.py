@@ -2,7 +2,7 @@
 folders below it, never one above it or beside it. A quoted include names a
 header by its file name alone; the folder that holds that file tells its layer.
 Generated headers belong to the folder that makes them: ui_Unit1.h to app/ (from
-its form), PelmaroVersion.h to core/."""
+its form), PelmaroVersion.h to core/, PelmaroImageType.h to imaging/."""
 import os
 import re
 import sys
@@ -15,7 +15,7 @@ ALLOWED = {
     "app": {"core", "imaging", "filelist", "platform"},
     "cli": {"core", "imaging"},
 }
-GENERATED = {"ui_Unit1.h": "app", "PelmaroVersion.h": "core"}
+GENERATED = {"ui_Unit1.h": "app", "PelmaroVersion.h": "core", "PelmaroImageType.h": "imaging"}
 
 
 def main():

@@ -1,5 +1,9 @@
 /* Draws both pictures through their descriptors into a 16 x 8 framebuffer of
- * 2-byte pixels, stored as the pixel arrays store them, and writes it out. */
+ * 2-byte pixels, stored as the pixel arrays store them, and writes it out.
+ * draw() needs only the package's pelmaro_image.h, which goes with the
+ * pictures' headers. */
+#include "pelmaro_image.h"
+
 #include "arrow.h"
 #include "logo.h"
 

@@ -29,7 +29,9 @@ typedef struct pelmaro_image_t {
 } pelmaro_image_t;
 #endif
 /* The arrays' alignment, and attributes for every array (PROGMEM, a section),
-   both replaceable by defining them before the header or when compiling. */
+   both replaceable by defining them before the header or when compiling;
+   PELMARO_ASSET_INCLUDE names a header that defines an attribute, included
+   here (<avr/pgmspace.h> for PROGMEM). */
 #ifndef PELMARO_ALIGN4
 #if defined(__cplusplus) && __cplusplus >= 201103L
 #define PELMARO_ALIGN4 alignas(4)
@@ -40,6 +42,9 @@ typedef struct pelmaro_image_t {
 #else
 #define PELMARO_ALIGN4
 #endif
+#endif
+#ifdef PELMARO_ASSET_INCLUDE
+#include PELMARO_ASSET_INCLUDE
 #endif
 #ifndef PELMARO_ASSET_ATTRIBUTE
 #define PELMARO_ASSET_ATTRIBUTE

@@ -1,10 +1,16 @@
 /* Draws both pictures through their descriptors into a 16 x 8 framebuffer of
- * 2-byte pixels, stored as the pixel arrays store them, and writes it out. */
-#include "arrow.h"
-#include "logo.h"
-
+ * 2-byte pixels, stored as the pixel arrays store them, and writes it out.
+ * DRAW_NOTHING: the pictures are RAW files, not part of the program. */
 #include <stdio.h>
 #include <string.h>
+
+#ifdef DRAW_NOTHING
+int main(void) {
+    return 0;
+}
+#else
+#include "arrow.h"
+#include "logo.h"
 
 enum { FB_WIDTH = 16, FB_HEIGHT = 8 };
 static uint8_t framebuffer[FB_HEIGHT][FB_WIDTH][2];
@@ -33,3 +39,4 @@ int main(void) {
     draw(&arrow, 8, 2);
     return fwrite(framebuffer, sizeof framebuffer, 1, stdout) == 1 ? 0 : 1;
 }
+#endif

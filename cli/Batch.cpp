@@ -171,4 +171,30 @@ int runBatch(const QStringList& files, const ConvertOptions& options, const Batc
     return anyFailed ? 1 : 0;
 }
 
+int printPlannedNames(const QStringList& files, const ConvertOptions& options,
+                      const BatchStreams& streams) {
+    const std::vector<InputPlan> plans = planCall(files, options);
+    bool anyRefused = false;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const InputPlan& plan = plans[std::size_t(i)];
+        if (!plan.refusal.isEmpty()) {
+            anyRefused = true;
+            put(streams.err, QStringLiteral("pelmaro-convert: %1: %2\n")
+                                 .arg(files[i], plan.refusal)
+                                 .toLocal8Bit());
+            continue;
+        }
+        QByteArray line = QFile::encodeName(files[i]) + '\t';
+        if (isCFormat(options.format))
+            line += cIdentifierOf(files[i], options).toUtf8();
+        line += '\t' + QFile::encodeName(plan.maskFile);
+        for (const QString& output : plan.outputs)
+            line += '\t' + QFile::encodeName(output);
+        put(streams.out, line + '\n');
+    }
+    std::fflush(streams.out);
+    std::fflush(streams.err);
+    return anyRefused ? 1 : 0;
+}
+
 } // namespace pelmaro::cli

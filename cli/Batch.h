@@ -25,4 +25,13 @@ struct BatchStreams {
 // the files nor on which job ends first.
 int runBatch(const QStringList& files, const ConvertOptions& options, const BatchStreams& streams);
 
+// --print-names: plans the call as runBatch does and, for each file in order,
+// puts on `out` one line of tab-separated fields: the file, its identifier
+// (--format c or h; else empty), its mask file (empty for none) and each
+// output. A file that would be refused gets runBatch's error line instead.
+// Reads no picture and writes nothing. Returns 0 when every file would be
+// converted, 1 otherwise.
+int printPlannedNames(const QStringList& files, const ConvertOptions& options,
+                      const BatchStreams& streams);
+
 } // namespace pelmaro::cli

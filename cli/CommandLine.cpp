@@ -64,9 +64,10 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
     const QCommandLineOption quiet(QStringList{"q", "quiet"});
     const QCommandLineOption verbose(QStringLiteral("verbose"));
     const QCommandLineOption depFile(QStringLiteral("depfile"), {}, "file");
+    const QCommandLineOption printNames(QStringLiteral("print-names"));
     parser.addOptions({size, outputFolder, format, byteOrder, pixelFormat, dither, name, section,
                        noMask, alphaThreshold, background, maskRows, jobs, quiet, verbose, cWords,
-                       swapBytes, cBraces, depFile});
+                       swapBytes, cBraces, depFile, printNames});
 
     CommandLine result;
     result.action = readOptions(parser, arguments);
@@ -78,6 +79,9 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
         options.depFile = parser.value(depFile);
         if (parser.isSet(depFile) && options.depFile.isEmpty())
             throw Error(QStringLiteral("bad --depfile: the file name is empty"));
+        options.printNames = parser.isSet(printNames);
+        if (options.printNames && parser.isSet(depFile))
+            throw Error(QStringLiteral("bad --depfile: --print-names writes no file"));
         if (parser.isSet(size))
             options.size = readSizeOption(parser.value(size));
         options.outputFolder = parser.value(outputFolder);
@@ -224,6 +228,11 @@ QString helpText() {
         "                              and the folder of each picture (so that a mask file\n"
         "                              added or deleted there converts it again; not when\n"
         "                              outputs go to that folder); a failed run removes it\n"
+        "      --print-names           convert nothing: for each FILE, print one line of tab-\n"
+        "                              separated fields: the FILE, its identifier (--format c\n"
+        "                              or h; else empty), its mask file (empty for none) and\n"
+        "                              each output it would write; a FILE that would be\n"
+        "                              refused (names that clash, ...) gets its error line\n"
         "  -j, --jobs <n>              conversions in parallel (default: number of processors)\n"
         "  -q, --quiet                 no progress on standard error\n"
         "      --verbose               list each output written on standard output, then the\n"

@@ -50,6 +50,8 @@ struct ConvertOptions {
     bool maskRows = false;
     // --depfile: the dependency file written after a successful run; "" for none.
     QString depFile;
+    // --print-names: tell what each input would be converted to, convert nothing.
+    bool printNames = false;
     int jobs = 1;
     bool quiet = false;
     bool verbose = false;

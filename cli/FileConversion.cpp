@@ -333,7 +333,9 @@ ImageSize rawInputSize(const QString& path, const ConvertOptions& options) {
 }
 
 std::optional<FlashCost> convertFile(const InputPlan& plan, const ConvertOptions& options) {
-    OutputGroup group;
+    // An output that already holds the bytes stays as it is, its time too: a
+    // build then recompiles nothing that includes it.
+    OutputGroup group(WriteErrors::System, SameContent::Keep);
     std::optional<FlashCost> cost;
     if (isRawInput(plan.input))
         cost = convertRawFile(plan.input, options, group);

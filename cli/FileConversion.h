@@ -66,7 +66,8 @@ struct FlashCost {
 
 // Converts one planned input (Plan.h), with the mask file of its plan. Its
 // outputs are written whole and then put in place together, or none of them
-// is: a failure leaves every earlier file of their names as it was. Raises the
+// is: a failure leaves every earlier file of their names as it was. An output
+// whose file already holds exactly its bytes is left untouched. Raises the
 // error of the failing step, with the window's message, or the system's reason
 // for a write. Returns the flash cost of a RAW file or C header written.
 std::optional<FlashCost> convertFile(const InputPlan& plan, const ConvertOptions& options);

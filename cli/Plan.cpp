@@ -148,21 +148,28 @@ std::vector<InputPlan> planCall(const QStringList& files, const ConvertOptions& 
         }
 
     // The arrays of C headers that one firmware may include together: the
-    // later of two inputs of one identifier is refused.
+    // later of two inputs of one identifier is refused, also when the two
+    // differ in letter case alone (their <ID>_WIDTH macros would be one).
     if (isCFormat(options.format)) {
-        QHash<QString, qsizetype> identifiers;
+        QHash<QString, qsizetype> identifiers; // by the identifier in upper case
         for (qsizetype i = 0; i < files.size(); ++i) {
             InputPlan& plan = plans[std::size_t(i)];
             if (!plan.refusal.isEmpty())
                 continue;
             const QString identifier = cIdentifierOf(files[i], options);
-            const auto taken = identifiers.constFind(identifier);
+            const auto taken = identifiers.constFind(identifier.toUpper());
             if (taken == identifiers.cend()) {
-                identifiers.insert(identifier, i);
+                identifiers.insert(identifier.toUpper(), i);
                 continue;
             }
-            plan.refusal = QStringLiteral("would reuse the identifier \"%1\" of \"%2\"")
-                               .arg(identifier, files[*taken]);
+            const QString other = cIdentifierOf(files[*taken], options);
+            plan.refusal =
+                other == identifier
+                    ? QStringLiteral("would reuse the identifier \"%1\" of \"%2\"")
+                          .arg(identifier, files[*taken])
+                    : QStringLiteral("its identifier \"%1\" differs only in letter case from "
+                                     "\"%2\" of \"%3\"")
+                          .arg(identifier, other, files[*taken]);
             plan.outputs.clear();
         }
     }

@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
     case CommandAction::Run:
         break;
     }
+    if (commandLine.options.printNames)
+        return pelmaro::cli::printPlannedNames(commandLine.files, commandLine.options, {});
     const bool progress =
         !commandLine.options.quiet && commandLine.files.size() > 1 && ::isatty(STDERR_FILENO) == 1;
     errorStream = takeStandardError();

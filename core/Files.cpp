@@ -4,8 +4,10 @@
 #include "FileNames.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -241,6 +243,30 @@ struct AtomicFileWriter::Pending {
         return QStringLiteral("; %1 was written and could not be removed").arg(path);
     }
 
+    // Whether the target is a regular file that holds exactly the bytes written.
+    bool sameAsTarget() const {
+        struct stat target {};
+        struct stat written {};
+        if (::lstat(encodedPath(path).constData(), &target) != 0 || !S_ISREG(target.st_mode) ||
+            ::fstat(descriptor, &written) != 0 || target.st_size != written.st_size)
+            return false;
+        const FileDescriptor old(openRegularFile(path));
+        if (!old.isOpen())
+            return false;
+        std::vector<std::uint8_t> ours(65536);
+        std::vector<std::uint8_t> theirs(ours.size());
+        for (off_t offset = 0; offset < written.st_size;) {
+            const std::size_t length =
+                std::size_t(std::min<off_t>(off_t(ours.size()), written.st_size - offset));
+            if (::pread(descriptor, ours.data(), length, offset) != ssize_t(length) ||
+                ::pread(old.get(), theirs.data(), length, offset) != ssize_t(length) ||
+                std::memcmp(ours.data(), theirs.data(), length) != 0)
+                return false;
+            offset += off_t(length);
+        }
+        return true;
+    }
+
     // Drops the old content kept by place(keepOld = true).
     void release() {
         if (!oldContent.isEmpty())
@@ -269,13 +295,13 @@ AtomicFileWriter::AtomicFileWriter(const QString& path, WriteErrors style, Outpu
     int& descriptor = pending_->descriptor;
     const QString folder = folderOf(path);
     descriptor = ::open(encodedPath(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
-                        O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+                        O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         // No unnamed files here: a named temporary file stands in.
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString candidate = randomTemporaryName(path);
             descriptor = ::open(encodedPath(candidate).constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+                                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (descriptor >= 0)
                 pending_->temporaryPath = candidate;
             if (descriptor >= 0 || errno != EEXIST)
@@ -315,11 +341,13 @@ void AtomicFileWriter::commit() {
     pending_.reset();
 }
 
-OutputGroup::OutputGroup(WriteErrors style) : style_(style) {}
+OutputGroup::OutputGroup(WriteErrors style, SameContent same) : style_(style), same_(same) {}
 
 OutputGroup::~OutputGroup() = default;
 
 void OutputGroup::place() {
+    if (same_ == SameContent::Keep)
+        std::erase_if(committed_, [](const auto& file) { return file->sameAsTarget(); });
     for (std::size_t index = 0; index < committed_.size(); ++index) {
         try {
             committed_[index]->place(true);

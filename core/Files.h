@@ -99,13 +99,21 @@ private:
     OutputGroup* group_;
 };
 
+// What an output group does with a target that already holds exactly the new
+// bytes: replace it all the same, or leave it as it is, its time too (so that
+// a build does not redo the work that depends on it).
+enum class SameContent { Replace, Keep };
+
 // The outputs of one conversion, put in place together: all of them or none.
 // Each target that a committed writer replaces keeps its old content until every
 // output is in place; when one cannot be placed, those already placed are taken
 // back (an earlier file of the same name returns), and the failure is raised.
+// With SameContent::Keep, a target whose bytes equal the new file's is left
+// untouched and the new file dropped.
 class OutputGroup {
 public:
-    explicit OutputGroup(WriteErrors style = WriteErrors::System);
+    explicit OutputGroup(WriteErrors style = WriteErrors::System,
+                         SameContent same = SameContent::Replace);
     ~OutputGroup(); // discards the files that were not placed
     OutputGroup(const OutputGroup&) = delete;
     OutputGroup& operator=(const OutputGroup&) = delete;
@@ -115,6 +123,7 @@ public:
 private:
     friend class AtomicFileWriter;
     WriteErrors style_;
+    SameContent same_;
     std::vector<std::unique_ptr<AtomicFileWriter::Pending>> committed_;
 };
 

@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """The CMake package as a firmware project uses it.
 
-`cmake --install` puts the build into a temporary prefix; project/ (two
-pictures made here: logo.png with its mask file, arrow.png with transparency)
-finds it through CMAKE_PREFIX_PATH, is built with Ninja and run. Its
-framebuffer must be the pictures drawn from the installed converter's own RAW
-files. Then, in the same build folder: a second build does nothing, touching a
-picture converts that picture alone, a mask file added, changed and deleted
-converts the picture again (adding or deleting a file in the pictures' folder
-converts both), and changed OPTIONS convert both. The same project also builds
+`cmake --install` puts the build into a temporary prefix; project/ (pictures
+made here: logo.png with its mask file, arrow.png with transparency, all listed
+by a glob art/*.png) finds it through CMAKE_PREFIX_PATH, and is built with each
+generator, Ninja and Unix Makefiles, and run. Its framebuffer must be the
+pictures drawn from the installed converter's own RAW files. Then, in the same
+build folder, each change converts what it must and compiles only what includes
+an output whose bytes changed, and a second build does nothing: a picture
+touched or saved through a rename, an unrelated file added, a mask file added,
+changed and deleted, OPTIONS changed, FORMAT switched through c, h and raw.
+Pictures that would get one identifier stop the configure naming both files. A
+cross build with arm-none-eabi-gcc and a toolchain file that keeps packages
+inside the target's root finds the package too. The same project also builds
 against the package of the build folder, with PELMARO_CONVERT naming the
-program.
+program. Each step prints one line of what the build did.
 
 Usage: cmake_package_test.py <build folder>
 """
@@ -27,10 +31,11 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 FB_WIDTH, FB_HEIGHT, BACKGROUND = 16, 8, b"\x5a\x5a"
 PLACES = {"logo": (1, 1), "arrow": (8, 2)}  # as main.c draws them
+GENERATORS = ("Ninja", "Unix Makefiles")
 
 
-def run(*command, cwd=None):
-    result = subprocess.run(command, cwd=cwd, capture_output=True, text=True)
+def run(*command, cwd=None, env=None):
+    result = subprocess.run(command, cwd=cwd, env=env, capture_output=True, text=True)
     assert result.returncode == 0, f"{command} failed:\n{result.stdout}\n{result.stderr}"
     return result.stdout
 
@@ -46,10 +51,13 @@ def write_png(path, width, height, pixels):
                    + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+def logo_pixels(shift=0):
+    return [(40 * x, 60 * y, 200 - 30 * x - shift, 255) for y in range(4) for x in range(6)]
+
+
 def make_pictures(art):
     os.makedirs(art, exist_ok=True)
-    write_png(os.path.join(art, "logo.png"), 6, 4,
-              [(40 * x, 60 * y, 200 - 30 * x, 255) for y in range(4) for x in range(6)])
+    write_png(os.path.join(art, "logo.png"), 6, 4, logo_pixels())
     write_png(os.path.join(art, "logo_mask.png"), 6, 4,
               [(0, 0, 0, 255) if (x + y) % 3 else (255, 255, 255, 255) for y in range(4) for x in range(6)])
     write_png(os.path.join(art, "arrow.png"), 5, 5,
@@ -81,10 +89,33 @@ def expected_framebuffer(converter, art, options, scratch):
     return bytes(framebuffer)
 
 
-def converted(build):
-    """Builds; the pictures that were converted."""
-    output = run("ninja", "-C", build)
-    return sorted(re.findall(r"Converting (\w+)\.png", output))
+class Build:
+    """What one build did: the pictures converted, the sources compiled, whether
+    it linked or configured again."""
+
+    def __init__(self, output):
+        self.converted = sorted(re.findall(r"Converting ([\w.]+)\.png", output))
+        self.compiled = sorted(os.path.basename(m) for m in re.findall(r"Building C object \S+/(\S+)\.o", output))
+        self.linked = "Linking" in output
+        self.configured = "Build files have been written" in output
+
+    def nothing(self):
+        return not (self.converted or self.compiled or self.linked or self.configured)
+
+    def __str__(self):
+        if self.nothing():
+            return "nothing done"
+        parts = [f"converted {', '.join(self.converted) or 'nothing'}",
+                 f"compiled {', '.join(self.compiled) or 'nothing'}"]
+        if self.linked:
+            parts.append("linked")
+        if self.configured:
+            parts.append("configured again")
+        return "; ".join(parts)
+
+
+def build_once(build):
+    return Build(run("cmake", "--build", build))
 
 
 def check_drawn(build, converter, art, options, scratch):
@@ -98,61 +129,149 @@ def pause():
     time.sleep(0.02)
 
 
-def configure(work, package_argument, converter=None):
-    """project/ with its pictures in `work`, configured for Ninja; returns the
-    source, build and scratch folders. `converter`: PELMARO_CONVERT."""
+def configure(work, generator, arguments, converter=None, expect_failure=False):
+    """project/ with its pictures in `work`, configured for `generator`; returns
+    the source, build and scratch folders (or, with expect_failure, the
+    configure's error output). `converter`: PELMARO_CONVERT."""
     source, build, scratch = (os.path.join(work, name) for name in ("project", "build", "raw"))
-    shutil.copytree(os.path.join(HERE, "project"), source)
-    make_pictures(os.path.join(source, "art"))
+    if not os.path.isdir(source):
+        shutil.copytree(os.path.join(HERE, "project"), source)
+        make_pictures(os.path.join(source, "art"))
     environment = dict(os.environ)
     environment.pop("PELMARO_CONVERT", None)
     if converter:
         environment["PELMARO_CONVERT"] = converter
-    result = subprocess.run(["cmake", "-G", "Ninja", "-S", source, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
-                             package_argument], env=environment, capture_output=True, text=True)
+    result = subprocess.run(["cmake", "-G", generator, "-S", source, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
+                             *arguments], env=environment, capture_output=True, text=True)
+    if expect_failure:
+        assert result.returncode != 0, f"configuring passed:\n{result.stdout}"
+        return result.stderr
     assert result.returncode == 0, f"configuring failed:\n{result.stdout}\n{result.stderr}"
     return source, build, scratch
 
 
-def check_project(prefix, work):
-    """Configures, builds and runs project/ against the package under `prefix`,
-    then checks what each change rebuilds. Prints each check."""
+def check_project(prefix, work, generators=GENERATORS):
+    """Configures, builds and runs project/ against the package under `prefix`
+    with each generator, then checks what each change does. Prints each step."""
+    for generator in generators:
+        check_changes(prefix, os.path.join(work, generator.replace(" ", "-")), generator)
+
+
+def check_changes(prefix, work, generator):
     converter = os.path.join(prefix, "bin", "pelmaro-convert")
-    source, build, scratch = configure(work, f"-DCMAKE_PREFIX_PATH={prefix}")
+    source, build, scratch = configure(work, generator, [f"-DCMAKE_PREFIX_PATH={prefix}"])
     art = os.path.join(source, "art")
     with open(os.path.join(build, "CMakeCache.txt")) as file:
         cache = file.read()
     assert f"Pelmaro_DIR:PATH={prefix}/lib/cmake/Pelmaro" in cache, "the package was found elsewhere"
+    outputs = os.path.join(build, "pelmaro", "draw")
 
-    def step(what, expected):
-        got = converted(build)
-        print(f"{what}: converted {got or 'nothing'}")
-        assert got == expected, f"{what}: converted {got}, expected {expected}"
+    def step(what, converted, compiled=None, options=(), drawn=True):
+        """Builds twice: the first converts `converted` (and compiles `compiled`
+        when given), the second does nothing."""
+        first = build_once(build)
+        second = build_once(build)
+        print(f"{generator}: {what}: {first}; second build: {second}")
+        assert first.converted == converted, f"{what}: converted {first.converted}, expected {converted}"
+        if compiled is not None:
+            assert first.compiled == compiled, f"{what}: compiled {first.compiled}, expected {compiled}"
+        assert second.nothing(), f"{what}: the second build did {second}"
+        if drawn:
+            check_drawn(build, converter, art, list(options), scratch)
 
-    step("first build", ["arrow", "logo"])
-    check_drawn(build, converter, art, [], scratch)
-    assert "no work to do" in run("ninja", "-C", build, "-n"), "a second build would do work"
-    print("second build: ninja -n says no work to do")
+    step("first build (FILES art/*.png, logo_mask.png among them)", ["arrow", "logo"],
+         ["arrow.c", "logo.c", "main.c"])
+    assert not [name for name in os.listdir(outputs) if "mask" in name], os.listdir(outputs)
     pause()
     os.utime(os.path.join(art, "logo.png"))
-    step("logo.png touched", ["logo"])
+    step("logo.png touched (same bytes)", ["logo"], [])
     pause()
-    write_mask(art, "arrow_mask.png", lambda x, y: y >= 2)
-    step("arrow_mask.png added", ["arrow", "logo"])
-    check_drawn(build, converter, art, [], scratch)
+    saved = os.path.join(art, ".logo.png.tmp")
+    write_png(saved, 6, 4, logo_pixels(shift=8))
+    os.replace(saved, os.path.join(art, "logo.png"))
+    step("logo.png saved through a rename", ["logo"], ["logo.c"])
     pause()
-    write_mask(art, "arrow_mask.png", lambda x, y: x != 2)
-    step("arrow_mask.png changed", ["arrow"])
-    check_drawn(build, converter, art, [], scratch)
+    with open(os.path.join(art, "README.txt"), "w") as file:
+        file.write("Pictures of the firmware\n")
+    step("README.txt added", [], [])
     pause()
-    os.remove(os.path.join(art, "arrow_mask.png"))
-    step("arrow_mask.png deleted", ["arrow", "logo"])
-    check_drawn(build, converter, art, [], scratch)
+    write_mask(art, "Arrow_Mask.png", lambda x, y: y >= 2)
+    step("Arrow_Mask.png added", ["arrow"])
+    pause()
+    write_mask(art, "Arrow_Mask.png", lambda x, y: x != 2)
+    step("Arrow_Mask.png changed", ["arrow"], ["arrow.c"])
+    pause()
+    os.remove(os.path.join(art, "Arrow_Mask.png"))
+    step("Arrow_Mask.png deleted", ["arrow"])
     options = ["--byte-order", "little", "--dither"]
     run("cmake", f"-DIMAGE_OPTIONS={';'.join(options)}", build)
-    step("OPTIONS changed", ["arrow", "logo"])
-    check_drawn(build, converter, art, options, scratch)
-    step("after that", [])
+    step("OPTIONS changed", ["arrow", "logo"], options=options)
+    # Back to raw, the RAW files written before with these options are current.
+    both = ["arrow", "logo"]
+    for previous, format, converted in (("c", "h", both), ("h", "raw", both), ("raw", "c", both),
+                                        ("c", "raw", []), ("raw", "h", both), ("h", "c", both)):
+        run("cmake", f"-DIMAGE_FORMAT={format}", build)
+        step(f"FORMAT {previous} -> {format}", converted, options=options, drawn=format != "raw")
+        if format == "raw":
+            expected_framebuffer(converter, art, options, scratch)  # the converter's RAW files
+            for name in ("logo", "arrow"):
+                with open(os.path.join(outputs, name + ".RAW"), "rb") as a, \
+                        open(os.path.join(scratch, name + ".RAW"), "rb") as b:
+                    assert a.read() == b.read(), f"{name}.RAW differs"
+
+
+def check_clashes(prefix, work):
+    """Pictures that would get one identifier or output stop the configure with
+    a message that names both files and the way out, in either order and with
+    either generator."""
+    cases = [  # two pictures; whether a second call converts the second one
+        ("two folders", "art/a/ok.png", "art/b/ok.png", False),
+        ("two spellings", "art/ok-2.png", "art/ok 2.png", False),
+        ("letter case", "art/Logo.png", "art/logo.png", False),
+        ("letter case, two calls", "art/Logo.png", "art/logo.png", True),
+    ]
+    for generator in GENERATORS:
+        for what, one, other, two_calls in cases:
+            for first, second in ((one, other), (other, one)):
+                folder = os.path.join(work, "clash")
+                shutil.rmtree(folder, ignore_errors=True)
+                shutil.copytree(os.path.join(HERE, "project"), os.path.join(folder, "project"))
+                for name in (first, second):
+                    os.makedirs(os.path.dirname(os.path.join(folder, "project", name)), exist_ok=True)
+                    write_png(os.path.join(folder, "project", name), 1, 1, [(1, 2, 3, 255)])
+                calls = [[first], [second]] if two_calls else [[first, second], []]
+                error = configure(folder, generator, [f"-DCMAKE_PREFIX_PATH={prefix}",
+                                                      f"-DIMAGE_FILES={';'.join(calls[0])}",
+                                                      f"-DIMAGE_MORE_FILES={';'.join(calls[1])}"],
+                                  expect_failure=True)
+                text = " ".join(error.split())
+                for name in (first, second):
+                    assert os.path.join(folder, "project", name) in text, f"{what}: {name} not named:\n{error}"
+                assert "--name" in text and "rename" in text, f"{what}: no way out given:\n{error}"
+                assert "custom rule" not in text, error
+        shutil.rmtree(os.path.join(work, "clash"))
+        print(f"{generator}: two pictures of one identifier ({'; '.join(c[0] for c in cases)}), "
+              "in both orders: the configure stops, naming both files")
+    print("the last message:\n" + "\n".join(line for line in error.splitlines() if line.strip()))
+
+
+def check_cross_build(prefix, work):
+    """arm-none-eabi-gcc with a toolchain file that searches packages inside the
+    target's root alone: the package is found, the pictures are converted by the
+    build machine's converter and compiled for ARM."""
+    toolchain = os.path.join(HERE, "arm-none-eabi.cmake")
+    for generator in GENERATORS:
+        folder = os.path.join(work, "cross-" + generator.replace(" ", "-"))
+        source, build, _ = configure(folder, generator, [f"-DCMAKE_PREFIX_PATH={prefix}",
+                                                         f"-DCMAKE_TOOLCHAIN_FILE={toolchain}"])
+        first = build_once(build)
+        second = build_once(build)
+        print(f"{generator}: cross build with arm-none-eabi-gcc: {first}; second build: {second}")
+        assert first.converted == ["arrow", "logo"] and first.linked, first
+        assert second.nothing(), second
+        with open(os.path.join(build, "draw"), "rb") as file:
+            head = file.read(20)
+        assert head[:4] == b"\x7fELF" and struct.unpack("<H", head[18:20])[0] == 40, "draw is no ARM program"
 
 
 def check_build_tree(build_folder, work):
@@ -164,13 +283,14 @@ def check_build_tree(build_folder, work):
     with open(wrapper, "w") as file:
         file.write(f'#!/bin/sh\necho "$@" >> "{log}"\nexec "{converter}" "$@"\n')
     os.chmod(wrapper, 0o755)
-    source, build, scratch = configure(work, f"-DPelmaro_DIR={build_folder}", wrapper)
-    assert converted(build) == ["arrow", "logo"]
+    source, build, scratch = configure(work, "Ninja", [f"-DPelmaro_DIR={build_folder}"], wrapper)
+    assert build_once(build).converted == ["arrow", "logo"]
     check_drawn(build, converter, os.path.join(source, "art"), [], scratch)
     with open(log) as file:
         calls = file.read().splitlines()
-    assert len(calls) == 2, f"PELMARO_CONVERT was not used: {calls}"
-    print("build tree with PELMARO_CONVERT: both converted by the program it names")
+    conversions = [call for call in calls if "--print-names" not in call]
+    assert len(conversions) == 2 and len(calls) == 3, f"PELMARO_CONVERT was not used: {calls}"
+    print("build tree with PELMARO_CONVERT: names asked and both converted by the program it names")
 
 
 def main():
@@ -179,6 +299,8 @@ def main():
         prefix = os.path.join(work, "prefix")
         run("cmake", "--install", build, "--prefix", prefix)
         check_project(prefix, os.path.join(work, "installed"))
+        check_clashes(prefix, work)
+        check_cross_build(prefix, work)
     with tempfile.TemporaryDirectory() as work:
         check_build_tree(os.path.abspath(build), work)
 

@@ -282,3 +282,84 @@ TEST(OutputGroup, AFolderMadeReadOnlyBeforePlacingLeavesNoTemporaryFile) {
     EXPECT_EQ(readBytes(replaced), "old");
     EXPECT_EQ(filesIn(folder), QStringList({"c.BMP"}));
 }
+
+namespace {
+
+// A file as the file system holds it: a replaced file is another inode.
+struct FileState {
+    ino_t inode;
+    struct timespec modified;
+};
+
+FileState stateOf(const QString& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return {status.st_ino, status.st_mtim};
+}
+
+bool sameFile(const FileState& a, const FileState& b) {
+    return a.inode == b.inode && a.modified.tv_sec == b.modified.tv_sec &&
+           a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+} // namespace
+
+// SameContent::Keep: a target that already holds the new bytes is left as it
+// is (same file, same time), the others of the group are placed; a target that
+// differs in any byte or in length is replaced; the default replaces them all.
+TEST(OutputGroup, KeepsTargetsThatHoldTheSameBytesWhenAsked) {
+    QTemporaryDir folder;
+    const QString same = folder.filePath("same.h");
+    const QString changed = folder.filePath("changed.c");
+    const QString longer = folder.filePath("longer.RAW");
+    const QString created = folder.filePath("created.h");
+    const QString big = folder.filePath("big.RAW"); // compared beyond one read
+    const QByteArray bigBytes(200000, 'b');
+    const auto writeAll = [&](SameContent mode, const QByteArray& bigNew) {
+        OutputGroup group(WriteErrors::System, mode);
+        AtomicFileWriter a(same, WriteErrors::System, &group);
+        AtomicFileWriter b(changed, WriteErrors::System, &group);
+        AtomicFileWriter c(longer, WriteErrors::System, &group);
+        AtomicFileWriter d(created, WriteErrors::System, &group);
+        AtomicFileWriter e(big, WriteErrors::System, &group);
+        writeThrough(a, "same");
+        writeThrough(b, "nEw");
+        writeThrough(c, "abcd");
+        writeThrough(d, "made");
+        e.write(std::span(reinterpret_cast<const std::uint8_t*>(bigNew.constData()),
+                          std::size_t(bigNew.size())));
+        e.commit();
+        group.place();
+    };
+    writeBytes(same, "same");
+    writeBytes(changed, "new");
+    writeBytes(longer, "abc");
+    writeBytes(big, bigBytes);
+    const FileState sameBefore = stateOf(same);
+    const FileState changedBefore = stateOf(changed);
+    const FileState longerBefore = stateOf(longer);
+    const FileState bigBefore = stateOf(big);
+    writeAll(SameContent::Keep, bigBytes);
+    EXPECT_TRUE(sameFile(stateOf(same), sameBefore));
+    EXPECT_TRUE(sameFile(stateOf(big), bigBefore));
+    EXPECT_FALSE(sameFile(stateOf(changed), changedBefore));
+    EXPECT_FALSE(sameFile(stateOf(longer), longerBefore));
+    EXPECT_EQ(readBytes(changed), "nEw");
+    EXPECT_EQ(readBytes(longer), "abcd");
+    EXPECT_EQ(readBytes(created), "made");
+    EXPECT_EQ(filesIn(folder),
+              QStringList({"big.RAW", "changed.c", "created.h", "longer.RAW", "same.h"}));
+
+    QByteArray lastByteDiffers = bigBytes;
+    lastByteDiffers.back() = 'c';
+    writeAll(SameContent::Keep, lastByteDiffers);
+    EXPECT_FALSE(sameFile(stateOf(big), bigBefore));
+    EXPECT_EQ(readBytes(big), lastByteDiffers);
+
+    const FileState sameNow = stateOf(same);
+    writeAll(SameContent::Replace, lastByteDiffers);
+    EXPECT_FALSE(sameFile(stateOf(same), sameNow));
+    EXPECT_EQ(readBytes(same), "same");
+    EXPECT_EQ(filesIn(folder),
+              QStringList({"big.RAW", "changed.c", "created.h", "longer.RAW", "same.h"}));
+}

@@ -1,14 +1,20 @@
 /* Draws both pictures through their descriptors into a 16 x 8 framebuffer of
  * 2-byte pixels, stored as the pixel arrays store them, and writes it out.
- * draw() needs only the package's pelmaro_image.h, which goes with the
- * pictures' headers. */
+ * DRAW_NOTHING: the pictures are RAW files, not part of the program. draw()
+ * needs only the package's pelmaro_image.h, which goes with the pictures'
+ * headers. */
+#include <stdio.h>
+#include <string.h>
+
+#ifdef DRAW_NOTHING
+int main(void) {
+    return 0;
+}
+#else
 #include "pelmaro_image.h"
 
 #include "arrow.h"
 #include "logo.h"
-
-#include <stdio.h>
-#include <string.h>
 
 enum { FB_WIDTH = 16, FB_HEIGHT = 8 };
 static uint8_t framebuffer[FB_HEIGHT][FB_WIDTH][2];
@@ -37,3 +43,4 @@ int main(void) {
     draw(&arrow, 8, 2);
     return fwrite(framebuffer, sizeof framebuffer, 1, stdout) == 1 ? 0 : 1;
 }
+#endif

@@ -2,11 +2,13 @@
 
 #include "CSourceWriter.h"
 #include "Errors.h"
+#include "FileNames.h"
 #include "Options.h"
 #include "PelmaroVersion.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace pelmaro::cli {
 
@@ -163,6 +165,20 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
         if (parser.isSet(name) && result.files.size() > 1)
             throw Error(QStringLiteral("bad --name: it names a single FILE, %1 given")
                             .arg(result.files.size()));
+        // An option for one kind of input is refused when no input of that kind
+        // is given, instead of doing nothing at all.
+        const auto anyInput = [&](bool raw) {
+            return std::any_of(result.files.cbegin(), result.files.cend(), [raw](const QString& file) {
+                return hasExtension(file, u".RAW") == raw;
+            });
+        };
+        for (const QCommandLineOption* pictureOption : {&dither, &alphaThreshold, &background})
+            if (parser.isSet(*pictureOption) && !anyInput(false))
+                throw Error(QStringLiteral("bad --%1: it goes with pictures, and every FILE is a "
+                                           "RAW file")
+                                .arg(pictureOption->names().constLast()));
+        if (parser.isSet(size) && !anyInput(true))
+            throw Error(QStringLiteral("bad --size: it goes with RAW files, and no FILE is one"));
     } catch (const Error& error) {
         result.action = CommandAction::UsageError;
         result.error = error.message();

@@ -395,7 +395,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--background", "#102030", "a(2x2).raw"},
                   "bad --background \"#102030\": give a colour as RRGGBB, e.g. 000000 for black"},
         UsageCase{{"--background=fff", "a(2x2).raw"},
-                  "bad --background \"fff\": give a colour as RRGGBB, e.g. 000000 for black"}));
+                  "bad --background \"fff\": give a colour as RRGGBB, e.g. 000000 for black"},
+        // An option that applies to no input of the call does nothing: refused.
+        UsageCase{{"--dither", "a(2x2).raw"},
+                  "bad --dither: it goes with pictures, and every FILE is a RAW file"},
+        UsageCase{{"--alpha-threshold", "12", "a(2x2).raw", "b(2x2).RAW"},
+                  "bad --alpha-threshold: it goes with pictures, and every FILE is a RAW file"},
+        UsageCase{{"--background", "102030", "a(2x2).raw"},
+                  "bad --background: it goes with pictures, and every FILE is a RAW file"},
+        UsageCase{{"--size", "2x2", "pic.png", "b.bmp"},
+                  "bad --size: it goes with RAW files, and no FILE is one"}));
 
 // --- failures of single files ---------------------------------------------------
 

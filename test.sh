@@ -21,22 +21,35 @@ case "${1:-}" in
   *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
 esac
 jobs="$(nproc)"
+# Each stage ends with the time it took, so that a slow one shows in the log.
+stage_start=$SECONDS
+stage_done() {
+  echo "== $1: $((SECONDS - stage_start)) s"
+  stage_start=$SECONDS
+}
 
 if $all; then
   scripts/install-deps.sh test fuzz
 else
   scripts/install-deps.sh test
 fi
+stage_done "installing packages"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPELMARO_BUILD_TESTS=ON -DPELMARO_BUILD_BENCHMARKS=ON
 cmake --build build -j"$jobs"
+stage_done "Release build"
 (cd build && ctest --output-on-failure -j"$jobs")
+stage_done "Release tests"
 
 if $all; then
   cmake --preset asan
   cmake --build --preset asan -j"$jobs"
+  stage_done "sanitizer build"
   ctest --preset asan -j"$jobs"
+  stage_done "sanitizer tests"
 
   cmake --preset fuzz -DPELMARO_FUZZ_SECONDS="${PELMARO_FUZZ_SECONDS:-60}"
   cmake --build --preset fuzz -j"$jobs"
+  stage_done "fuzz build"
   ctest --preset fuzz -j"$jobs"
+  stage_done "fuzz runs"
 fi

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace pelmaro::picture {
 
@@ -57,6 +58,134 @@ bool pngHasTransparencyChunk(std::span<const std::uint8_t> bytes) {
         at = static_cast<std::size_t>(next);
     }
     return false;
+}
+
+std::uint32_t littleEndian16(const std::uint8_t* bytes) {
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8;
+}
+
+struct Size {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+// The size of a JPEG file's first frame header (SOFn), walking its segments.
+std::optional<Size> jpegSize(std::span<const std::uint8_t> bytes) {
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (bytes[at] != 0xFF)
+            return std::nullopt;
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2; // no length
+            continue;
+        }
+        const std::size_t length = std::size_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
+                           marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || at + 9 > bytes.size())
+                return std::nullopt;
+            return Size{std::int64_t(bytes[at + 7]) << 8 | bytes[at + 8],
+                        std::int64_t(bytes[at + 5]) << 8 | bytes[at + 6]};
+        }
+        if (marker == 0xD9 || marker == 0xDA || length < 2)
+            return std::nullopt; // no frame header before the data
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+// The size a file's header claims, read here so that a size beyond the limit
+// is told as such even where the decoder's own checks would refuse it first.
+std::optional<Size> claimedSize(std::span<const std::uint8_t> bytes, Format format) {
+    switch (format) {
+    case Format::Png:
+        if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+            return std::nullopt;
+        return Size{bigEndian32(bytes.data() + 16), bigEndian32(bytes.data() + 20)};
+    case Format::Gif:
+        if (bytes.size() < 10)
+            return std::nullopt;
+        return Size{littleEndian16(bytes.data() + 6), littleEndian16(bytes.data() + 8)};
+    case Format::Jpeg:
+        return jpegSize(bytes);
+    default:
+        return std::nullopt;
+    }
+}
+
+// Whether every Huffman table of a JPEG file holds at most 256 codes. The
+// decoder writes a table's codes into arrays of 256 without checking, so a
+// table claiming more overruns them: such a file is refused before it is
+// decoded. The walk finds every marker the decoder can meet: segments are
+// skipped by their length, bytes between them one at a time, and the data of a
+// scan up to the next marker other than a stuffed zero or a restart marker.
+bool jpegHuffmanTablesFit(std::span<const std::uint8_t> bytes) {
+    const auto byteAt = [&](std::size_t at) -> std::size_t {
+        return at < bytes.size() ? bytes[at] : 0; // the decoder reads zeros past the end
+    };
+    std::size_t at = 2;
+    while (at < bytes.size()) {
+        if (bytes[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        while (at < bytes.size() && bytes[at] == 0xFF)
+            ++at;
+        if (at >= bytes.size())
+            break;
+        const std::uint8_t marker = bytes[at++];
+        if (marker == 0xD9)
+            break;
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // no length
+        const std::size_t length = byteAt(at) << 8 | byteAt(at + 1);
+        if (marker == 0xC4) {
+            // Tables one after another while the segment has bytes left, as
+            // the decoder reads them.
+            std::int64_t left = std::int64_t(length) - 2;
+            std::size_t table = at + 2;
+            while (left > 0) {
+                std::size_t codes = 0;
+                for (std::size_t k = 1; k <= 16; ++k)
+                    codes += byteAt(table + k);
+                if (codes > 256)
+                    return false;
+                left -= 17 + std::int64_t(codes);
+                table += 17 + codes;
+            }
+        }
+        at += length;
+        if (marker == 0xDA) { // the scan's data: up to the next real marker
+            while (at + 1 < bytes.size()) {
+                if (bytes[at] != 0xFF) {
+                    ++at;
+                    continue;
+                }
+                std::size_t next = at + 1;
+                while (next < bytes.size() && bytes[next] == 0xFF)
+                    ++next;
+                if (next < bytes.size() &&
+                    (bytes[next] == 0x00 || (bytes[next] >= 0xD0 && bytes[next] <= 0xD7))) {
+                    at = next + 1;
+                    continue;
+                }
+                break; // at the marker's first 0xFF
+            }
+        }
+    }
+    return true;
+}
+
+[[noreturn]] void tooLarge(std::int64_t width, std::int64_t height) {
+    throw DecodeError("Picture is too large: " + std::to_string(width) + " x " +
+                      std::to_string(height) + " pixels need more than the " +
+                      std::to_string(memoryLimitMiB) + " MiB a picture may take");
 }
 
 struct StbFree {
@@ -130,6 +259,11 @@ DecodedPicture decodePicture(std::span<const std::uint8_t> bytes) {
     const int length = static_cast<int>(bytes.size());
 
     // The header first: nothing is allocated for a picture beyond the limit.
+    if (const std::optional<Size> claimed = claimedSize(bytes, format);
+        claimed && beyondMemoryLimit(claimed->width, claimed->height))
+        tooLarge(claimed->width, claimed->height);
+    if (format == Format::Jpeg && !jpegHuffmanTablesFit(bytes))
+        unreadable();
     int width = 0;
     int height = 0;
     int channels = 0;
@@ -137,9 +271,7 @@ DecodedPicture decodePicture(std::span<const std::uint8_t> bytes) {
         height <= 0)
         unreadable();
     if (beyondMemoryLimit(width, height))
-        throw DecodeError("Picture is too large: " + std::to_string(width) + " x " +
-                          std::to_string(height) + " pixels need more than the " +
-                          std::to_string(memoryLimitMiB) + " MiB a picture may take");
+        tooLarge(width, height);
 
     DecodedPicture picture;
     int decodedWidth = 0;

@@ -94,9 +94,13 @@ std::vector<std::uint8_t> fileBytes(const QString& path) {
 // A bitmap's content, whatever the file's name: the row reader's picture, or
 // for the kinds it leaves alone Qt's, with the messages of any picture.
 QImage loadBitmapContent(const QString& path) {
-    bmp::BmpRowReader rows(path);
-    if (rows.decodes())
-        return rows.picture();
+    try {
+        bmp::BmpRowReader rows(path);
+        if (rows.decodes())
+            return rows.picture();
+    } catch (const Error&) {
+        // A bitmap shorter than its rows: Qt's reader tells what it makes of it.
+    }
     QImageReader reader(path, "bmp");
     reader.setDecideFormatFromContent(false);
     const QSize claimed = reader.size();

@@ -64,6 +64,24 @@ std::uint32_t littleEndian16(const std::uint8_t* bytes) {
     return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8;
 }
 
+// Whether every chunk of a PNG file up to its IEND lies within the file. The
+// decoder makes room for a chunk's data by its length before reading it, so a
+// length past the end (up to 2 GiB) would be allocated for a file of a few
+// bytes; such a file is refused before it is decoded, as the decoder would
+// refuse it after.
+bool pngChunksWithinFile(std::span<const std::uint8_t> bytes) {
+    std::size_t at = pngSignature.size();
+    while (bytes.size() - at >= 8) {
+        if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0)
+            return true;
+        const std::uint64_t next = at + 12 + std::uint64_t(bigEndian32(bytes.data() + at));
+        if (next > bytes.size())
+            return false;
+        at = static_cast<std::size_t>(next);
+    }
+    return false;
+}
+
 struct Size {
     std::int64_t width = 0;
     std::int64_t height = 0;
@@ -262,7 +280,8 @@ DecodedPicture decodePicture(std::span<const std::uint8_t> bytes) {
     if (const std::optional<Size> claimed = claimedSize(bytes, format);
         claimed && beyondMemoryLimit(claimed->width, claimed->height))
         tooLarge(claimed->width, claimed->height);
-    if (format == Format::Jpeg && !jpegHuffmanTablesFit(bytes))
+    if ((format == Format::Jpeg && !jpegHuffmanTablesFit(bytes)) ||
+        (format == Format::Png && !pngChunksWithinFile(bytes)))
         unreadable();
     int width = 0;
     int height = 0;

@@ -242,6 +242,11 @@ TEST(PictureDecoder, RefusesWhatIsNoPictureOrIsCutShort) {
         {"a PNG signature alone", signatureOnly, unreadable},
         {"a JPEG start alone", {0xFF, 0xD8, 0xFF}, unreadable},
         {"a GIF header alone", {'G', 'I', 'F', '8', '7', 'a', 4, 0}, unreadable},
+        // Found by the fuzz target: an interlaced 17 x 5 PNG whose pixel data
+        // claims 1.4 GiB (the decoder would make room for it first).
+        {"a PNG chunk longer than the file",
+         fileBytes(PELMARO_TEST_DATA_DIR "/fuzz/picture/slow-png-chunk-length-past-the-end.png"),
+         unreadable},
         // Found by the fuzz target: a Huffman table of 2 + 0x6F + 0x50 + 13 * 7
         // = 284 codes, more than the decoder's arrays hold.
         {"a JPEG Huffman table of more than 256 codes",

@@ -12,7 +12,11 @@
 #      only), with the peak memory of pelmaro-convert;
 #  (d) 1,000 BMP files of 176 x 220 with mask BMPs turned into RAW files, one
 #      `pelmaro-convert -q` call against one Python process using Pillow
-#      (masks included).
+#      (masks included);
+#  (d2) 1,000 RGBA PNG files of 176 x 220 turned into RAW files with their
+#      masks from the alpha channel, one `pelmaro-convert -q` call against one
+#      Python process using Pillow doing the same (RGB565 big-endian words,
+#      then the packed mask plane); the two must write the same files.
 # Prints each comparison as the other tool's time over pelmaro-convert's (above
 # 1: pelmaro-convert is faster); a tool that is missing and cannot be installed
 # skips its comparison with a message.
@@ -153,6 +157,49 @@ for path in sys.argv[2:]:
         target.write(bits)
 EOF
 
+# RGBA pictures like a program's artwork (smooth colour with some grain,
+# opaque in the middle, fading out to transparent corners): 50 drawn, copied
+# under the other names.
+cat >make_rgba_png.py <<EOF
+import os, shutil, sys
+from PIL import Image, ImageChops
+width, height = $width, $height
+folder, count = sys.argv[1], int(sys.argv[2])
+red = Image.linear_gradient("L").resize((width, height))
+green = Image.radial_gradient("L").resize((width, height))
+grain = Image.effect_noise((width, height), 4)
+alpha = Image.radial_gradient("L").resize((width, height)).point(
+    lambda d: 255 if d < 150 else (0 if d > 200 else (200 - d) * 255 // 50))
+for i in range(count):
+    name = os.path.join(folder, "pic%04d.png" % i)
+    if i >= 50:
+        shutil.copyfile(os.path.join(folder, "pic%04d.png" % (i % 50)), name)
+        continue
+    r = ImageChops.offset(red, 3 * i % width, 0)
+    g = ImageChops.add(ImageChops.offset(green, 0, 5 * i % height), grain, 1, -128)
+    b = ImageChops.offset(grain, 7 * i % width, 11 * i % height)
+    Image.merge("RGBA", (r, g, b, alpha)).save(name)
+EOF
+
+cat >pillow_png_to_raw.py <<EOF
+# One process turning every RGBA PNG into a RAW file with its mask from the
+# alpha channel: RGB565 big-endian words of the colours as stored, then one
+# bit a pixel, set where alpha >= 128, the first pixel in the 0x80 bit.
+import array, os, sys
+from PIL import Image
+drawn = [255 if a >= 128 else 0 for a in range(256)]
+for path in sys.argv[2:]:
+    picture = Image.open(path).convert("RGBA")
+    words = array.array("H", picture.convert("RGB").convert("BGR;16").tobytes())
+    if sys.byteorder == "little":
+        words.byteswap()
+    bits = picture.getchannel("A").point(drawn, "1").tobytes()  # rows of 176 pixels fill whole bytes
+    name = os.path.basename(path)[:-3] + "RAW"
+    with open(os.path.join(sys.argv[1], name), "wb") as target:
+        target.write(words.tobytes())
+        target.write(bits)
+EOF
+
 cat >ffmpeg_loop.sh <<EOF
 for f in raw/*.raw; do
   name=\${f##*/}
@@ -244,6 +291,20 @@ if [ -n "$pillow_python" ]; then
   say "== one Pillow process on the same files (masks included)"
   pillow_bmp=$(measure "$runs" 1 "'$pillow_python' pillow_to_raw.py out/bmp-pillow \$(ls bmp/*.BMP | grep -v _mask)")
   report "$files BMP files -> RAW: Pillow, one process" "$ours_small_bmp" "$pillow_bmp"
+fi
+
+if [ -n "$pillow_python" ]; then
+  say "== pelmaro-convert -q on $files RGBA PNG files (masks from alpha)"
+  mkdir -p png out/png-pelmaro out/png-pillow
+  "$pillow_python" make_rgba_png.py png "$files"
+  ours_png=$(measure "$runs" 1 "'$convert' -q -o out/png-pelmaro png/*.png")
+  say "== one Pillow process on the same files (masks from alpha)"
+  pillow_png=$(measure "$runs" 1 "'$pillow_python' pillow_png_to_raw.py out/png-pillow png/*.png")
+  if ! diff -rq out/png-pelmaro out/png-pillow >/dev/null; then
+    say "pelmaro-convert and Pillow wrote different RAW files: not the same work."
+    exit 1
+  fi
+  report "$files RGBA PNG -> RAW, alpha masks: Pillow" "$ours_png" "$pillow_png"
 fi
 
 echo

@@ -50,7 +50,8 @@ QStringList rawOutputs(const QString& path, const ConvertOptions& options) {
     return {picture, maskOutputPathOf(picture)};
 }
 
-InputPlan planInput(const QString& path, const ConvertOptions& options) {
+InputPlan planInput(const QString& path, const ConvertOptions& options,
+                    CompanionFinder& companions) {
     InputPlan plan;
     plan.input = path;
     try {
@@ -61,7 +62,7 @@ InputPlan planInput(const QString& path, const ConvertOptions& options) {
             plan.outputs = {outputPathOf(path, options)};
             plan.looksForMask = !options.noMask;
             if (!options.noMask)
-                plan.maskFile = findCompanionFile(maskInputNameOf(path));
+                plan.maskFile = companions.find(maskInputNameOf(path));
         }
         if (!cSource.isEmpty())
             plan.outputs << cSource;
@@ -77,8 +78,9 @@ InputPlan planInput(const QString& path, const ConvertOptions& options) {
 std::vector<InputPlan> planCall(const QStringList& files, const ConvertOptions& options) {
     std::vector<InputPlan> plans;
     plans.reserve(static_cast<std::size_t>(files.size()));
+    CompanionFinder companions; // each folder listed once for the whole call
     for (const QString& file : files)
-        plans.push_back(planInput(file, options));
+        plans.push_back(planInput(file, options, companions));
 
     // Who writes and who reads each file, by every key it has.
     QMultiHash<QString, std::size_t> writers;

@@ -1,20 +1,24 @@
 // Picture-file bytes: the size probe's header read, the BMP row reader, the
-// picture control's BMP loading and the command-line converter's loading of
-// any picture format. A file either loads as a 32-bit picture that survives
-// being written as a BMP and read back, or is refused with the reader's
-// message; a bitmap the row reader decodes has exactly the pixels Qt's reader
-// gives it, in bands of any order; nothing else may escape, and memory stays
-// within libFuzzer's limit.
+// picture control's BMP loading, the picture decoder (PNG, JPEG, GIF) on the
+// bytes in memory and the command-line converter's loading of any picture
+// format. A file either loads as a 32-bit picture that survives being written
+// as a BMP and read back, or is refused with the reader's message; a bitmap the
+// row reader decodes has exactly the pixels Qt's reader gives it, in bands of
+// any order; a decoded picture is within the memory limit and has a pixel for
+// each place; nothing else may escape, and memory stays within libFuzzer's limit.
 #include "BmpRowReader.h"
 #include "BmpWriter.h"
 #include "Errors.h"
 #include "FuzzSupport.h"
+#include "PictureDecoder.h"
 #include "PictureFile.h"
 #include "SizeProbe.h"
 
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,6 +64,25 @@ void checkRowReader(const QString& path) {
     }
 }
 
+// The decoder straight on the bytes: a picture of the size it claims, opaque
+// unless it says it has alpha, or one of its two refusals.
+void checkDecoder(const std::uint8_t* data, std::size_t size) {
+    namespace picture = pelmaro::picture;
+    try {
+        const picture::DecodedPicture decoded = picture::decodePicture(std::span(data, size));
+        FUZZ_CHECK(decoded.width > 0 && decoded.height > 0);
+        FUZZ_CHECK(!picture::beyondMemoryLimit(decoded.width, decoded.height));
+        FUZZ_CHECK(decoded.pixels.size() == std::size_t(decoded.width) * decoded.height);
+        if (!decoded.hasAlpha)
+            FUZZ_CHECK(std::all_of(decoded.pixels.begin(), decoded.pixels.end(),
+                                   [](std::uint32_t pixel) { return pixel >= 0xFF000000u; }));
+    } catch (const picture::DecodeError& error) {
+        const std::string message = error.what();
+        FUZZ_CHECK(message.starts_with("Picture is not valid: ") ||
+                   message.starts_with("Picture is too large: "));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(error.message().contains(path));
     }
 
+    checkDecoder(data, size);
     try {
         checkRowReader(path);
     } catch (const pelmaro::Error& error) {

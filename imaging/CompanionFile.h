@@ -3,6 +3,7 @@
 // pictures made elsewhere usually "_mask.bmp".
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 namespace pelmaro {
@@ -12,5 +13,17 @@ namespace pelmaro {
 // otherwise "". A folder, pipe or device found so is returned too, for its
 // reader to refuse rather than to be passed over.
 QString findCompanionFile(const QString& exactPath);
+
+// findCompanionFile() for many pictures in a row: each folder is listed once,
+// at the first look into it, instead of once for every picture, so that a
+// thousand pictures in one folder cost a thousand lookups, not a million.
+class CompanionFinder {
+public:
+    QString find(const QString& exactPath);
+
+private:
+    // Absolute folder -> case-folded name -> the first name in name order.
+    QHash<QString, QHash<QString, QString>> folders_;
+};
 
 } // namespace pelmaro

@@ -4,13 +4,17 @@
 #include "BmpWriter.h"
 #include "Errors.h"
 #include "Files.h"
+#include "PictureDecoder.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <span>
+#include <stdexcept>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -56,10 +60,7 @@ QImage readIntoClearedPicture(QImageReader& reader) {
 } // namespace
 
 bool beyondAllocationLimit(qint64 width, qint64 height) {
-    const int limitMiB = QImageReader::allocationLimit();
-    if (limitMiB <= 0 || width <= 0 || height <= 0)
-        return false;
-    return width * height * 4 > qint64(limitMiB) * 1024 * 1024;
+    return picture::beyondMemoryLimit(width, height);
 }
 
 QImage loadBmpPicture(const QString& path) {
@@ -75,14 +76,35 @@ QImage loadBmpPicture(const QString& path) {
     return asRgb32(picture);
 }
 
-QImage loadPicture(const QString& path, Alpha alpha) {
-    checkReadable(path);
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
+namespace {
+
+// The whole file, read after checkReadable().
+std::vector<std::uint8_t> fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throwCannotOpenFile(path, errno);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)));
+    const qint64 read = file.read(reinterpret_cast<char*>(bytes.data()), qint64(bytes.size()));
+    if (read < 0)
+        throw Error(QStringLiteral("Picture is not valid: Unable to read image data"));
+    bytes.resize(static_cast<std::size_t>(read));
+    return bytes;
+}
+
+// A bitmap's content, whatever the file's name: the row reader's picture, or
+// for the kinds it leaves alone Qt's, with the messages of any picture.
+QImage loadBitmapContent(const QString& path) {
+    try {
+        bmp::BmpRowReader rows(path);
+        if (rows.decodes())
+            return rows.picture();
+    } catch (const Error&) {
+        // A bitmap shorter than its rows: Qt's reader tells what it makes of it.
+    }
+    QImageReader reader(path, "bmp");
+    reader.setDecideFormatFromContent(false);
     const QSize claimed = reader.size();
     const QImage picture = reader.read();
-    if (!picture.isNull() && alpha == Alpha::Keep && picture.hasAlphaChannel())
-        return picture.convertToFormat(QImage::Format_ARGB32);
     if (!picture.isNull())
         return asRgb32(picture);
     if (beyondAllocationLimit(claimed.width(), claimed.height()))
@@ -90,24 +112,55 @@ QImage loadPicture(const QString& path, Alpha alpha) {
                                    "a picture may take")
                         .arg(claimed.width())
                         .arg(claimed.height())
-                        .arg(QImageReader::allocationLimit()));
+                        .arg(picture::memoryLimitMiB));
     throw Error(QStringLiteral("Picture is not valid: %1").arg(reader.errorString()));
 }
 
+// The decoded pixels as a picture that owns them, without a copy.
+QImage pictureOf(picture::DecodedPicture decoded, QImage::Format format) {
+    auto* pixels = new std::vector<std::uint32_t>(std::move(decoded.pixels));
+    return QImage(
+        reinterpret_cast<uchar*>(pixels->data()), decoded.width, decoded.height,
+        qsizetype(decoded.width) * 4, format,
+        [](void* owned) { delete static_cast<std::vector<std::uint32_t>*>(owned); }, pixels);
+}
+
+} // namespace
+
+QImage loadPicture(const QString& path, Alpha alpha) {
+    checkReadable(path);
+    const std::vector<std::uint8_t> bytes = fileBytes(path);
+    if (picture::formatOf(bytes) == picture::Format::Bmp)
+        return loadBitmapContent(path);
+    picture::DecodedPicture decoded;
+    try {
+        decoded = picture::decodePicture(bytes);
+    } catch (const picture::DecodeError& error) {
+        throw Error(QString::fromStdString(error.what()));
+    }
+    if (alpha == Alpha::Keep && decoded.hasAlpha)
+        return pictureOf(std::move(decoded), QImage::Format_ARGB32);
+    if (decoded.hasAlpha) // the colours as stored, opaque
+        for (std::uint32_t& pixel : decoded.pixels)
+            pixel |= 0xFF000000u;
+    return pictureOf(std::move(decoded), QImage::Format_RGB32);
+}
+
 void writePngFile(const QString& path, const QImage& picture, OutputGroup* group) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
     // The same resolution whatever screen the program runs on (96 dots per
     // inch), so that the files do not depend on where they are made.
-    QImage rgb = asRgb32(picture);
-    rgb.setDotsPerMeterX(bmp::dotsPerMeter);
-    rgb.setDotsPerMeterY(bmp::dotsPerMeter);
-    if (!rgb.save(&buffer, "PNG"))
+    const QImage rgb = asRgb32(picture);
+    std::vector<std::uint8_t> bytes;
+    try {
+        // 32-bit rows have no padding: the pixels are one run of words.
+        const std::span pixels(reinterpret_cast<const std::uint32_t*>(rgb.constBits()),
+                               std::size_t(rgb.width()) * std::size_t(rgb.height()));
+        bytes = picture::encodePng(rgb.width(), rgb.height(), pixels, bmp::dotsPerMeter);
+    } catch (const std::exception&) {
         throwStreamWriteError();
+    }
     AtomicFileWriter file(path, WriteErrors::Stream, group);
-    file.write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                         static_cast<std::size_t>(bytes.size())));
+    file.write(bytes);
     file.commit();
 }
 

@@ -1,6 +1,8 @@
-// Picture files read and written through Qt's image readers and writers, with
-// the program's error messages. No widgets: the window and the command-line
-// converter load and save pictures through these same functions.
+// Picture files read and written with the program's error messages: bitmaps
+// by the row reader (Qt's reader for the kinds it leaves alone), PNG, JPEG and
+// GIF by the picture decoder (PictureDecoder.h), PNG files written by its
+// encoder. No widgets: the window and the command-line converter load and save
+// pictures through these same functions.
 #pragma once
 
 #include "Files.h"
@@ -17,14 +19,15 @@ namespace pelmaro {
 // memory than the reader's allocation limit included).
 QImage loadBmpPicture(const QString& path);
 
-// The picture of a file in any format the image readers know (BMP, PNG, JPEG,
-// GIF, ...), told by its content, as 32-bit RGB; the first frame of an
-// animation. "Cannot open file "<path>". <reason>" when it cannot be opened,
-// "Picture is too large: <w> x <h> pixels need more than the <n> MiB a picture
-// may take" when its header claims more than the reader's allocation limit, and
-// "Picture is not valid: <reason>" for anything else that cannot be read.
-// With Alpha::Keep a picture that has an alpha channel comes as 32-bit ARGB,
-// its colours as stored (not premultiplied).
+// The picture of a BMP, PNG, JPEG or GIF file, told by its content, as 32-bit
+// RGB (the colours as stored, alpha dropped); the first frame of an animation.
+// "Cannot open file "<path>". <reason>" when it cannot be opened, "Picture is
+// too large: <w> x <h> pixels need more than the <n> MiB a picture may take"
+// when its header claims more than the memory limit, and "Picture is not
+// valid: <reason>" for anything else that cannot be read ("Unsupported image
+// format" for other formats). With Alpha::Keep a picture that has alpha
+// (PictureDecoder.h) comes as 32-bit ARGB, its colours as stored (not
+// premultiplied).
 enum class Alpha { Drop, Keep };
 QImage loadPicture(const QString& path, Alpha alpha = Alpha::Drop);
 
@@ -33,9 +36,9 @@ QImage loadPicture(const QString& path, Alpha alpha = Alpha::Drop);
 // streams ("Cannot create file "<path>". <reason>", ...) when the file does.
 void writePngFile(const QString& path, const QImage& picture, OutputGroup* group = nullptr);
 
-// Whether a width x height picture would need more than the image readers'
-// allocation limit as 32-bit pixels: the reason they refuse it, which they do
-// not tell.
+// Whether a width x height picture would need more than the memory limit of a
+// picture as 32-bit pixels (picture::memoryLimitMiB, the same as Qt's image
+// readers' default allocation limit).
 bool beyondAllocationLimit(qint64 width, qint64 height);
 
 } // namespace pelmaro

@@ -1,0 +1,61 @@
+// Pictures decoded from bytes in memory, and PNG files encoded into bytes, on
+// the standard library alone: PNG (every bit depth, palette, transparency,
+// interlaced), JPEG (baseline and progressive) and GIF (the first frame).
+// Bitmaps are read by the row reader (BmpRowReader.h), not here.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pelmaro::picture {
+
+// The memory a decoded picture may take, as 32-bit pixels: a header claiming
+// more is refused before anything is allocated.
+inline constexpr std::int64_t memoryLimitMiB = 128;
+
+// Whether a width x height picture would need more than memoryLimitMiB as
+// 32-bit pixels; false for sizes that are not positive. Exact for any int size
+// on every target (64-bit arithmetic).
+bool beyondMemoryLimit(std::int64_t width, std::int64_t height);
+
+// The formats told by their first bytes.
+enum class Format { Unknown, Png, Jpeg, Gif, Bmp };
+Format formatOf(std::span<const std::uint8_t> bytes);
+
+// A decoded picture: width * height words 0xAARRGGBB (alpha not premultiplied),
+// row after row from the top, without padding. Without alpha every alpha is 255.
+struct DecodedPicture {
+    int width = 0;
+    int height = 0;
+    // The file stores transparency: an alpha channel, a transparent palette
+    // entry or colour key, or (GIF) pixels the first frame leaves transparent.
+    bool hasAlpha = false;
+    std::vector<std::uint32_t> pixels;
+};
+
+// Why a picture cannot be decoded, with the message the programs show:
+// "Picture is too large: <w> x <h> pixels need more than the <n> MiB a picture
+// may take", or "Picture is not valid: <reason>" ("Unsupported image format"
+// for bytes of no format decoded here, "Unable to read image data" for a
+// damaged or truncated picture).
+class DecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Decodes a PNG, JPEG or GIF picture (the first frame). 8-bit channels come as
+// stored; 16-bit channels lose their low 8 bits (value >> 8). Throws DecodeError.
+DecodedPicture decodePicture(std::span<const std::uint8_t> bytes);
+
+// The bytes of an 8-bit RGB PNG file of width x height pixels from words
+// 0x??RRGGBB (alpha ignored), row after row, with a pHYs chunk of
+// `dotsPerMeter` when it is positive. Throws std::length_error for a picture
+// whose PNG data would pass what the encoder can hold (512 MiB of rows), and
+// std::runtime_error when the encoder fails.
+std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::uint32_t> pixels,
+                                    int dotsPerMeter = 0);
+
+} // namespace pelmaro::picture

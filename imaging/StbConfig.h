@@ -1,0 +1,13 @@
+// How the third-party picture codecs (Debian's libstb-dev headers) are built
+// here: from memory only (they never open a file themselves), and only the
+// formats this program decodes. Every file that includes them includes this
+// first, so that all see the same build.
+#pragma once
+
+#define STBI_NO_STDIO
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_WRITE_NO_STDIO

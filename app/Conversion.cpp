@@ -6,6 +6,7 @@
 #include "BmpWriter.h"
 #include "Errors.h"
 #include "OutputNames.h"
+#include "PictureFile.h"
 #include "RawFormat.h"
 #include "RawWriter.h"
 
@@ -54,19 +55,21 @@ void TForm1::convertRow(int row) {
         toRaw ? ImageWidth > 0 && ImageHeight != 0 : ImageWidth > 0 && ImageHeight > 0;
     if (!sized)
         throw pelmaro::Error(
-            QStringLiteral("Cannot convert \"%1\": its size is unknown").arg(source));
+            QStringLiteral("Cannot convert \"%1\": its size is unknown").arg(source).toStdString());
     // A RAW or BMP entry's preview loads its picture; one that failed leaves the
     // image view empty, and writing it would give a blank picture, or nothing at
     // all, under this entry's name. Lists of other types never load a picture.
     const bool loadable = toRaw || listType_ == ListType::Raw;
     if (loadable && !Image1->hasPicture())
         throw pelmaro::Error(
-            QStringLiteral("Cannot convert \"%1\": its picture could not be loaded").arg(source));
+            QStringLiteral("Cannot convert \"%1\": its picture could not be loaded").arg(source).toStdString());
     const bool withMask = Image2->hasPicture();
     if (toRaw)
-        WriteRawFile(pelmaro::outputPathOf(source, QStringLiteral("RAW")), withMask);
+        WriteRawFile(QString::fromStdString(pelmaro::outputPathOf(source.toStdString(), "RAW")),
+                     withMask);
     else
-        WriteBmpFiles(pelmaro::outputPathOf(source, QStringLiteral("BMP")), withMask);
+        WriteBmpFiles(QString::fromStdString(pelmaro::outputPathOf(source.toStdString(), "BMP")),
+                      withMask);
 }
 
 namespace {
@@ -77,7 +80,7 @@ void writeViewBmp(const pelmaro::PictureControl& view, const QString& path) {
     if (!view.hasPicture())
         return;
     const QImage& picture = view.picture();
-    pelmaro::bmp::writeBmpFile(path, picture.width(), picture.height(),
+    pelmaro::bmp::writeBmpFile(path.toStdString(), picture.width(), picture.height(),
                                pelmaro::pictureRows(picture, picture.width()));
 }
 
@@ -86,7 +89,8 @@ void writeViewBmp(const pelmaro::PictureControl& view, const QString& path) {
 void TForm1::WriteBmpFiles(const QString& path, bool withMask) {
     writeViewBmp(*Image1, path);
     if (withMask)
-        writeViewBmp(*Image2, pelmaro::maskOutputPathOf(path));
+        writeViewBmp(*Image2,
+                     QString::fromStdString(pelmaro::maskOutputPathOf(path.toStdString())));
 }
 
 void TForm1::WriteRawFile(const QString& path, bool withMask) {
@@ -98,5 +102,5 @@ void TForm1::WriteRawFile(const QString& path, bool withMask) {
     const pelmaro::RowSource pixels = pelmaro::pictureRows(Image1->picture(), width);
     const pelmaro::RowSource mask =
         withMask ? pelmaro::pictureRows(Image2->picture(), width) : pelmaro::RowSource();
-    pelmaro::raw::writeRawFile(path, width, height, pixels, withMask ? &mask : nullptr);
+    pelmaro::raw::writeRawFile(path.toStdString(), width, height, pixels, withMask ? &mask : nullptr);
 }

@@ -31,18 +31,19 @@ void TForm1::showContextMenu(QPoint position) {
 }
 
 QString TForm1::ProbeImageSize(const QString& name, const QString& path) {
-    const pelmaro::ProbeResult result = pelmaro::probeImageSize(name, path, CheckBox1->isChecked());
+    const pelmaro::ProbeResult result = pelmaro::probeImageSize(
+        name.toStdString(), path.toStdString(), CheckBox1->isChecked());
     if (result.headerSize) {
         ImageWidth = result.headerSize->width;
         ImageHeight = result.headerSize->height;
     }
-    return result.sizeText;
+    return QString::fromStdString(result.sizeText);
 }
 
 bool TForm1::SameTypeAsList(const QStringList& files) const {
     const QString wanted = QLatin1Char('.') + listExtension_;
     return std::all_of(files.begin(), files.end(),
-                       [&wanted](const QString& file) { return pelmaro::hasExtension(file, wanted); });
+                       [&wanted](const QString& file) { return pelmaro::hasExtension(file.toStdString(), wanted.toStdString()); });
 }
 
 void TForm1::Addfile1Click() {
@@ -54,7 +55,8 @@ void TForm1::Addfile1Click() {
 
 void TForm1::addFiles(const QStringList& files) {
     if (ValueListEditor1->entryCount() == 0)
-        setListType(pelmaro::upperCaseAsciiLetters(pelmaro::extensionOf(files.first()).mid(1)));
+        setListType(QString::fromStdString(
+            pelmaro::upperCaseAsciiLetters(pelmaro::extensionOf(files.first().toStdString()).erase(0, 1))));
     if (!SameTypeAsList(files)) {
         pelmaro::showMessageBox(this,
                                 {QMessageBox::Critical, QStringLiteral("Error"),
@@ -66,7 +68,7 @@ void TForm1::addFiles(const QStringList& files) {
         // it is flushed; a probe error leaves the entries before it written.
         pelmaro::ListFile listFile(listFilePath_);
         for (const QString& file : files)
-            listFile.write(file, ProbeImageSize(pelmaro::fileNameOf(file), file));
+            listFile.write(file, ProbeImageSize(QString::fromStdString(pelmaro::fileNameOf(file.toStdString())), file));
         listFile.flush();
     }
     reloadList();
@@ -94,9 +96,9 @@ void TForm1::openFiles(const QStringList& paths) {
     if (!files.isEmpty())
         addFiles(files);
     if (!missing.isEmpty()) {
-        const QString reason = pelmaro::InOutError(pelmaro::InOutCode::FileNotFound).message();
+        const QString reason = QString::fromStdString(pelmaro::Error(pelmaro::ErrorCode::FileNotFound).message());
         throw pelmaro::Error(
-            QStringLiteral("Cannot add %1. %2").arg(missing.join(QStringLiteral(", ")), reason));
+            QStringLiteral("Cannot add %1. %2").arg(missing.join(QStringLiteral(", ")), reason).toStdString());
     }
 }
 
@@ -147,7 +149,7 @@ void TForm1::Size1Click() {
     if (ValueListEditor1->entryCount() == 0)
         return;
     const int row = ValueListEditor1->row();
-    const pelmaro::ImageSize old = pelmaro::parseSizeTextStrictly(ValueListEditor1->cell(1, row));
+    const pelmaro::ImageSize old = pelmaro::parseSizeTextStrictly(ValueListEditor1->cell(1, row).toStdString());
     const QString prompt = QStringLiteral("Old value:");
     pelmaro::ImageSize entered{
         pelmaro::askWholeNumber(
@@ -156,7 +158,8 @@ void TForm1::Size1Click() {
             this, {QStringLiteral("Enter height:"), prompt + QString::number(old.height)})};
     if (old.width > 0 && old.height > 0 && entered.width == 0 && entered.height == 0)
         entered = old;
-    const QString sizeText = pelmaro::sizeTextOf(entered.width, entered.height);
+    const QString sizeText =
+        QString::fromStdString(pelmaro::sizeTextOf(entered.width, entered.height));
     ValueListEditor1->setCell(1, row, sizeText);
     pelmaro::writeListEntry(listFilePath_, ValueListEditor1->cell(0, row), sizeText);
 }

@@ -69,7 +69,7 @@ void TForm1::ValueListEditor1Click() {
         return;
     const int row = ValueListEditor1->row();
     const QString path = ValueListEditor1->cell(0, row);
-    const pelmaro::ImageSize size = pelmaro::parseSizeTextLeniently(ValueListEditor1->cell(1, row));
+    const pelmaro::ImageSize size = pelmaro::parseSizeTextLeniently(ValueListEditor1->cell(1, row).toStdString());
     ImageWidth = size.width;
     ImageHeight = size.height;
     Label5->setText(QString::number(ImageWidth));
@@ -98,7 +98,8 @@ void TForm1::previewBmpEntry(const QString& path) {
     Image1->setControlSize(ImageWidth, height);
     Image2->setControlSize(ImageWidth, height);
     Image1->setPicture(pelmaro::loadBmpPicture(path));
-    const QString maskFile = pelmaro::findCompanionFile(pelmaro::bitmapMaskNameOf(path));
+    const QString maskFile = QString::fromStdString(
+        pelmaro::findCompanionFile(pelmaro::bitmapMaskNameOf(path.toStdString())));
     if (!maskFile.isEmpty()) {
         Label1->hide();
         Image2->setPicture(pelmaro::loadBmpPicture(maskFile));
@@ -117,17 +118,17 @@ void TForm1::previewRawEntry(const QString& path) {
     QImage mask = Image2->picture();
     Image1->clear();
     Image2->clear();
-    pelmaro::raw::RawFileReader file(path, ImageWidth, ImageHeight);
+    pelmaro::raw::RawFileReader file(path.toStdString(), ImageWidth, ImageHeight);
     Image1->setControlSize(ImageWidth, ImageHeight);
     Image2->setControlSize(ImageWidth, ImageHeight);
 
     picture = pictureToPaint(std::move(picture), ImageWidth, ImageHeight);
-    file.readPicture(picture);
+    pelmaro::readRawPicture(file, picture);
     Image1->setPicture(std::move(picture));
 
     if (file.hasMask()) {
         mask = pictureToPaint(std::move(mask), ImageWidth, ImageHeight);
-        file.readMaskPicture(mask);
+        pelmaro::readRawMaskPicture(file, mask);
         Image2->setPicture(std::move(mask));
     }
 }

@@ -2,11 +2,30 @@
 
 #include "PelmaroVersion.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 
 namespace pelmaro {
 
 namespace {
+
+// Adds -h/--help and -v/--version to the parser's options and reads
+// `arguments`, the program's name first; "-qj2" reads as "-q -j2". A usage
+// error of the parser (an unknown option, a missing value) wins over --help,
+// which wins over --version; parser.errorText() tells the error.
+CommandAction readOptions(QCommandLineParser& parser, const QStringList& arguments) {
+    const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption version(QStringList{"v", "version"});
+    parser.addOptions({help, version});
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    if (!parser.parse(arguments))
+        return CommandAction::UsageError;
+    if (parser.isSet(help))
+        return CommandAction::ShowHelp;
+    if (parser.isSet(version))
+        return CommandAction::ShowVersion;
+    return CommandAction::Run;
+}
 
 // Why the arguments are refused; empty when they are not.
 QString refusalOf(const QCommandLineParser& parser, const QStringList& arguments) {

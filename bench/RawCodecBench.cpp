@@ -164,14 +164,14 @@ void BM_EncodeMaskPlane(benchmark::State& state) {
 BENCHMARK(BM_EncodeMaskPlane)->Unit(benchmark::kMillisecond);
 
 // A smooth picture of colours between the 5-6-5 levels, the case dithering is for.
-const QImage& gradient() {
-    static const QImage picture = [] {
-        QImage made(side, side, QImage::Format_RGB32);
+const pelmaro::Picture& gradient() {
+    static const pelmaro::Picture picture = [] {
+        pelmaro::Picture made(side, side);
         for (int y = 0; y < side; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(made.scanLine(y));
+            pelmaro::Rgb* row = made.row(y);
             for (int x = 0; x < side; ++x)
                 row[x] =
-                    qRgb(x * 255 / (side - 1), y * 255 / (side - 1), (x + y) * 255 / (2 * side));
+                    pelmaro::rgb(x * 255 / (side - 1), y * 255 / (side - 1), (x + y) * 255 / (2 * side));
         }
         return made;
     }();
@@ -181,8 +181,9 @@ const QImage& gradient() {
 // Arg 0: the exact mapping; 1: dithered. The file's bytes go to a buffer made
 // once, as a file's pages would.
 void BM_WriteRaw(benchmark::State& state) {
-    const QImage& picture = gradient();
-    const pelmaro::RowSource rows = pelmaro::pictureRows(picture, side);
+    const pelmaro::Picture& picture = gradient();
+    const pelmaro::RowSource rows =
+        pelmaro::pixelRows(picture.pixels.data(), side, side, std::size_t(side), side);
     std::vector<std::uint8_t> file(pelmaro::raw::pixelPlaneLength(side, side) +
                                    pelmaro::raw::maskPlaneLength(side, side));
     const pelmaro::raw::RawEncoding encoding{.dither = state.range(0) != 0};

@@ -7,13 +7,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <sys/ioctl.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace pelmaro::cli {
@@ -33,9 +36,65 @@ Outcome convertOne(const InputPlan& plan, const ConvertOptions& options) {
         const std::optional<FlashCost> cost = convertFile(plan, options);
         return {plan.outputs, cost, {}};
     } catch (...) {
-        return {{}, {}, errorMessageOf(std::current_exception())};
+        return {{}, {}, QString::fromStdString(errorMessageOf(std::current_exception()))};
     }
 }
+
+// The outcomes of the plans, converted by `jobs` threads that each take the
+// next plan not yet taken; take() waits for the outcome of one plan, so that
+// reports leave in the order of the files, whichever job ends first. The
+// threads keep their buffers from one file to the next.
+class Conversions {
+public:
+    Conversions(const std::vector<InputPlan>& plans, const ConvertOptions& options, int jobs)
+        : plans_(plans), options_(options), outcomes_(plans.size()) {
+        const std::size_t count = std::min<std::size_t>(std::max(jobs, 1), plans.size());
+        try {
+            for (std::size_t i = 0; i < count; ++i)
+                workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: those started do the work, or,
+            // without any, take() converts each plan itself.
+        }
+    }
+
+    ~Conversions() {
+        next_ = plans_.size(); // nothing more is taken
+        for (std::thread& worker : workers_)
+            worker.join();
+    }
+
+    Conversions(const Conversions&) = delete;
+    Conversions& operator=(const Conversions&) = delete;
+
+    Outcome take(std::size_t i) {
+        if (workers_.empty())
+            return convertOne(plans_[i], options_);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return outcomes_[i].has_value(); });
+        return std::move(*outcomes_[i]);
+    }
+
+private:
+    void work() {
+        for (std::size_t i = next_++; i < plans_.size(); i = next_++) {
+            Outcome outcome = convertOne(plans_[i], options_);
+            {
+                const std::lock_guard lock(mutex_);
+                outcomes_[i] = std::move(outcome);
+            }
+            done_.notify_all();
+        }
+    }
+
+    const std::vector<InputPlan>& plans_;
+    const ConvertOptions& options_;
+    std::vector<std::optional<Outcome>> outcomes_;
+    std::atomic<std::size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::vector<std::thread> workers_;
+};
 
 void put(std::FILE* stream, const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
@@ -125,18 +184,14 @@ int runBatch(const QStringList& files, const ConvertOptions& options, const Batc
         QFile::remove(options.depFile);
     }
 
-    // The pool's threads keep their buffers from one file to the next.
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::max(options.jobs, 1));
-    const QFuture<Outcome> outcomes = QtConcurrent::mapped(
-        &pool, plans, [&](const InputPlan& plan) { return convertOne(plan, options); });
+    Conversions conversions(plans, options, options.jobs);
 
     // Reports leave in the order of the files, whichever job ends first.
     ProgressLine progress(streams.err, streams.progress, files.size());
     bool anyFailed = false;
     std::vector<FlashCost> costs;
     for (qsizetype i = 0; i < files.size(); ++i) {
-        const Outcome outcome = outcomes.resultAt(i);
+        const Outcome outcome = conversions.take(static_cast<std::size_t>(i));
         if (options.verbose) {
             for (const QString& output : outcome.written)
                 put(streams.out, QFile::encodeName(output) + '\n');
@@ -161,7 +216,7 @@ int runBatch(const QStringList& files, const ConvertOptions& options, const Batc
         } catch (...) {
             anyFailed = true;
             put(streams.err, QStringLiteral("pelmaro-convert: %1: %2\n")
-                                 .arg(options.depFile, errorMessageOf(std::current_exception()))
+                                 .arg(options.depFile, QString::fromStdString(errorMessageOf(std::current_exception())))
                                  .toLocal8Bit());
         }
     }

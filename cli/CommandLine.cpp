@@ -14,6 +14,43 @@ namespace pelmaro::cli {
 
 namespace {
 
+// Adds -h/--help and -v/--version to the parser's options and reads
+// `arguments`, the program's name first; "-qj2" reads as "-q -j2". A usage
+// error of the parser (an unknown option, a missing value) wins over --help,
+// which wins over --version; parser.errorText() tells the error.
+CommandAction readOptions(QCommandLineParser& parser, const QStringList& arguments) {
+    const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption version(QStringList{"v", "version"});
+    parser.addOptions({help, version});
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    if (!parser.parse(arguments))
+        return CommandAction::UsageError;
+    if (parser.isSet(help))
+        return CommandAction::ShowHelp;
+    if (parser.isSet(version))
+        return CommandAction::ShowVersion;
+    return CommandAction::Run;
+}
+
+// The value paired with the word of a choice option (its default when not
+// given), matched in any letter case. Raises "bad --<option> "<word>": give a,
+// b or c" for any other word.
+template <typename T>
+T readChoice(const QCommandLineParser& parser, const QCommandLineOption& option,
+             std::initializer_list<std::pair<const char*, T>> choices) {
+    const QString word = parser.value(option);
+    QStringList words;
+    for (const auto& [choiceWord, value] : choices) {
+        if (word.toLower() == QLatin1String(choiceWord))
+            return value;
+        words.append(QLatin1String(choiceWord));
+    }
+    const QString last = words.takeLast();
+    throw Error(QStringLiteral("bad --%1 \"%2\": give %3 or %4")
+                    .arg(option.names().constLast(), word, words.join(QStringLiteral(", ")), last)
+                    .toStdString());
+}
+
 // Decimal only: "0x10" is a size of 0 x 10, never the number sixteen.
 std::optional<int> positiveDecimal(const QString& digits) {
     bool ok = false;
@@ -39,7 +76,7 @@ ImageSize readSizeOption(const QString& text) {
     }
     throw Error(
         QStringLiteral("bad --size \"%1\": give two positive whole numbers as WxH, e.g. 176x220")
-            .arg(text));
+            .arg(text).toStdString());
 }
 
 } // namespace
@@ -80,15 +117,15 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
         ConvertOptions& options = result.options;
         options.depFile = parser.value(depFile);
         if (parser.isSet(depFile) && options.depFile.isEmpty())
-            throw Error(QStringLiteral("bad --depfile: the file name is empty"));
+            throw Error(QStringLiteral("bad --depfile: the file name is empty").toStdString());
         options.printNames = parser.isSet(printNames);
         if (options.printNames && parser.isSet(depFile))
-            throw Error(QStringLiteral("bad --depfile: --print-names writes no file"));
+            throw Error(QStringLiteral("bad --depfile: --print-names writes no file").toStdString());
         if (parser.isSet(size))
             options.size = readSizeOption(parser.value(size));
         options.outputFolder = parser.value(outputFolder);
         if (parser.isSet(outputFolder) && options.outputFolder.isEmpty())
-            throw Error(QStringLiteral("bad --output-dir: the folder name is empty"));
+            throw Error(QStringLiteral("bad --output-dir: the folder name is empty").toStdString());
         options.format = readChoice<PictureFormat>(
             parser, format,
             {{"bmp", PictureFormat::Bmp},
@@ -106,37 +143,37 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
         if (parser.isSet(name)) {
             options.cName = parser.value(name);
             if (!isCFormat(options.format))
-                throw Error(QStringLiteral("bad --name: it goes with --format c or h"));
-            if (!raw::isCIdentifier(options.cName))
+                throw Error(QStringLiteral("bad --name: it goes with --format c or h").toStdString());
+            if (!raw::isCIdentifier(options.cName.toStdString()))
                 throw Error(QStringLiteral("bad --name \"%1\": give a letter, then letters, "
                                            "digits and single \"_\" between them, not a C or "
                                            "C++ keyword")
-                                .arg(options.cName));
+                                .arg(options.cName).toStdString());
         }
         if (parser.isSet(section)) {
             options.section = parser.value(section);
             if (!isCFormat(options.format))
-                throw Error(QStringLiteral("bad --section: it goes with --format c or h"));
-            if (!raw::isSectionName(options.section))
+                throw Error(QStringLiteral("bad --section: it goes with --format c or h").toStdString());
+            if (!raw::isSectionName(options.section.toStdString()))
                 throw Error(QStringLiteral("bad --section \"%1\": give letters, digits and "
                                            "\"_\", \".\", \"$\" or \"-\"")
-                                .arg(options.section));
+                                .arg(options.section).toStdString());
         }
 
         options.cWords = parser.isSet(cWords);
         options.swapBytes = parser.isSet(swapBytes);
         options.cBraces = parser.isSet(cBraces);
         if (options.cWords && !isCFormat(options.format))
-            throw Error(QStringLiteral("bad --c-words: it goes with --format c or h"));
+            throw Error(QStringLiteral("bad --c-words: it goes with --format c or h").toStdString());
         if (options.swapBytes && !options.cWords)
-            throw Error(QStringLiteral("bad --swap-bytes: it goes with --c-words"));
+            throw Error(QStringLiteral("bad --swap-bytes: it goes with --c-words").toStdString());
         if (options.cBraces && options.format != PictureFormat::C)
-            throw Error(QStringLiteral("bad --c-braces: it goes with --format c"));
+            throw Error(QStringLiteral("bad --c-braces: it goes with --format c").toStdString());
 
         const std::optional<int> count = positiveDecimal(parser.value(jobs));
         if (!count)
             throw Error(QStringLiteral("bad --jobs \"%1\": give a positive whole number")
-                            .arg(parser.value(jobs)));
+                            .arg(parser.value(jobs)).toStdString());
         options.jobs = *count;
         options.noMask = parser.isSet(noMask);
         options.maskRows = parser.isSet(maskRows);
@@ -145,7 +182,7 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
         if (!ok || options.alphaThreshold < 0 || options.alphaThreshold > 255)
             throw Error(QStringLiteral("bad --alpha-threshold \"%1\": give a whole number from 0 "
                                        "to 255")
-                            .arg(parser.value(alphaThreshold)));
+                            .arg(parser.value(alphaThreshold)).toStdString());
         if (parser.isSet(background)) {
             static const QRegularExpression colour(
                 QRegularExpression::anchoredPattern(u"[0-9A-Fa-f]{6}"));
@@ -153,7 +190,7 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
             if (!colour.match(text).hasMatch())
                 throw Error(QStringLiteral("bad --background \"%1\": give a colour as RRGGBB, "
                                            "e.g. 000000 for black")
-                                .arg(text));
+                                .arg(text).toStdString());
             options.background = 0xFF000000u | text.toUInt(nullptr, 16);
         }
         options.quiet = parser.isSet(quiet);
@@ -161,27 +198,27 @@ CommandLine parseCommandLine(const QStringList& arguments, int processors) {
 
         result.files = parser.positionalArguments();
         if (result.files.isEmpty())
-            throw Error(QStringLiteral("no FILE given"));
+            throw Error(QStringLiteral("no FILE given").toStdString());
         if (parser.isSet(name) && result.files.size() > 1)
             throw Error(QStringLiteral("bad --name: it names a single FILE, %1 given")
-                            .arg(result.files.size()));
+                            .arg(result.files.size()).toStdString());
         // An option for one kind of input is refused when no input of that kind
         // is given, instead of doing nothing at all.
         const auto anyInput = [&](bool raw) {
             return std::any_of(result.files.cbegin(), result.files.cend(), [raw](const QString& file) {
-                return hasExtension(file, u".RAW") == raw;
+                return hasExtension(file.toStdString(), ".RAW") == raw;
             });
         };
         for (const QCommandLineOption* pictureOption : {&dither, &alphaThreshold, &background})
             if (parser.isSet(*pictureOption) && !anyInput(false))
                 throw Error(QStringLiteral("bad --%1: it goes with pictures, and every FILE is a "
                                            "RAW file")
-                                .arg(pictureOption->names().constLast()));
+                                .arg(pictureOption->names().constLast()).toStdString());
         if (parser.isSet(size) && !anyInput(true))
-            throw Error(QStringLiteral("bad --size: it goes with RAW files, and no FILE is one"));
+            throw Error(QStringLiteral("bad --size: it goes with RAW files, and no FILE is one").toStdString());
     } catch (const Error& error) {
         result.action = CommandAction::UsageError;
-        result.error = error.message();
+        result.error = QString::fromStdString(error.message());
     }
     return result;
 }

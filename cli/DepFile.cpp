@@ -74,7 +74,7 @@ QByteArray dependencyRules(const std::vector<InputPlan>& plans, const QString& d
 
 void writeDependencyFile(const std::vector<InputPlan>& plans, const QString& depFile) {
     const QByteArray text = dependencyRules(plans, depFile);
-    AtomicFileWriter writer(depFile, WriteErrors::System);
+    AtomicFileWriter writer(depFile.toStdString(), WriteErrors::System);
     writer.write({reinterpret_cast<const std::uint8_t*>(text.constData()),
                   static_cast<std::size_t>(text.size())});
     writer.commit();

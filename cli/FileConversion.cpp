@@ -27,7 +27,7 @@ namespace {
 // --mask-rows, as RAW files are written with it, else the continuous plane.
 raw::RawFileReader openRawInput(const QString& path, ImageSize size,
                                 const ConvertOptions& options) {
-    return raw::RawFileReader(path, size.width, size.height,
+    return raw::RawFileReader(path.toStdString(), size.width, size.height,
                               raw::maskStride(size.width, {.maskRows = options.maskRows}));
 }
 
@@ -38,13 +38,13 @@ void convertRawFileToBmp(const QString& path, ImageSize size, const ConvertOptio
     raw::RawFileReader reader = openRawInput(path, size, options);
     const QString picturePath = outputPathOf(path, options);
     bmp::writeBmpFile(
-        picturePath, size.width, size.height,
+        picturePath.toStdString(), size.width, size.height,
         [&](int first, int count, QRgb* rows) {
             reader.readPixelRows(first, count, rows, options.byteOrder, options.pixelLayout);
         },
         &group);
     if (reader.hasMask() && !options.noMask)
-        bmp::writeBmpFile(maskOutputPathOf(picturePath), size.width, size.height,
+        bmp::writeBmpFile(maskOutputPathOf(picturePath.toStdString()), size.width, size.height,
                           reader.maskRows(), &group);
 }
 
@@ -53,12 +53,13 @@ void convertRawFileToPng(const QString& path, ImageSize size, const ConvertOptio
     raw::RawFileReader reader = openRawInput(path, size, options);
     const QString picturePath = outputPathOf(path, options);
     QImage picture;
-    reader.readPicture(picture, options.byteOrder, options.pixelLayout);
+    readRawPicture(reader, picture, options.byteOrder, options.pixelLayout);
     writePngFile(picturePath, picture, &group);
     if (reader.hasMask() && !options.noMask) {
         QImage mask;
-        reader.readMaskPicture(mask);
-        writePngFile(maskOutputPathOf(picturePath), mask, &group);
+        readRawMaskPicture(reader, mask);
+        writePngFile(QString::fromStdString(maskOutputPathOf(picturePath.toStdString())), mask,
+                     &group);
     }
 }
 
@@ -70,8 +71,8 @@ QString dataPathOf(const QString& path, const ConvertOptions& options) {
 
 raw::CSourceLayout headerLayout(const QString& path, int width, int height,
                                 const raw::RawEncoding& encoding, const ConvertOptions& options) {
-    return {.identifier = cIdentifierOf(path, options),
-            .sourceName = fileNameOf(path),
+    return {.identifier = cIdentifierOf(path, options).toStdString(),
+            .sourceName = fileNameOf(path.toStdString()),
             .width = width,
             .height = height,
             .order = options.byteOrder,
@@ -81,8 +82,8 @@ raw::CSourceLayout headerLayout(const QString& path, int width, int height,
             .words = options.cWords,
             .swapBytes = options.swapBytes,
             .braces = options.cBraces,
-            .section = options.section,
-            .generator = QStringLiteral("pelmaro-convert " PELMARO_VERSION)};
+            .section = options.section.toStdString(),
+            .generator = "pelmaro-convert " PELMARO_VERSION};
 }
 
 // A C output's flash: its arrays, its descriptor and their padding.
@@ -105,7 +106,7 @@ FlashCost convertRawFileToC(const QString& path, ImageSize size, const ConvertOp
     const raw::RawEncoding encoding{.maskPlane = reader.hasMask() && !options.noMask,
                                     .maskRows = options.maskRows};
     const QString headerPath = outputPathOf(path, options);
-    raw::CSourceWriter header(headerPath, cSourcePathOf(path, options),
+    raw::CSourceWriter header(headerPath.toStdString(), cSourcePathOf(path, options).toStdString(),
                               headerLayout(path, size.width, size.height, encoding, options),
                               &group);
     const std::size_t rowBytes = 2 * static_cast<std::size_t>(size.width);
@@ -164,8 +165,8 @@ QRgb blendOver(QRgb colour, QRgb background) {
 class InputRows {
 public:
     explicit InputRows(const QString& path, Alpha alpha) {
-        if (hasExtension(path, u".BMP")) {
-            reader_ = std::make_unique<bmp::BmpRowReader>(path);
+        if (hasExtension(path.toStdString(), ".BMP")) {
+            reader_ = std::make_unique<bmp::BmpRowReader>(path.toStdString());
             if (reader_->decodes()) {
                 width_ = reader_->width();
                 height_ = reader_->height();
@@ -227,7 +228,7 @@ template <typename Step> auto readingMask(const QString& maskFile, Step&& step) 
     try {
         return step();
     } catch (const Error& error) {
-        throw Error(QStringLiteral("mask %1: %2").arg(maskFile, error.message()));
+        throw Error(QStringLiteral("mask %1: %2").arg(maskFile, QString::fromStdString(error.message())).toStdString());
     }
 }
 
@@ -243,11 +244,11 @@ RowSource maskFileRows(const QString& maskFile, std::optional<InputRows>& mask, 
                         .arg(mask->width())
                         .arg(mask->height())
                         .arg(width)
-                        .arg(height));
+                        .arg(height).toStdString());
     RowSource rows = [maskFile, rows = mask->rows()](int first, int count, QRgb* out) {
         readingMask(maskFile, [&] { rows(first, count, out); });
     };
-    if (hasExtension(maskFile, u".BMP"))
+    if (hasExtension(maskFile.toStdString(), ".BMP"))
         return rows;
     return mappedRows(std::move(rows), width,
                       [](QRgb c) { return qGray(c) < 128 ? drawn : transparent; });
@@ -278,13 +279,13 @@ FlashCost convertPictureFile(const QString& path, const QString& maskFile,
     const raw::RawEncoding encoding = encodingOf(options);
     const RowSource colours = picture.colourRows(options.background);
     if (isCFormat(options.format)) {
-        raw::CSourceWriter writer(outputPath, cSourcePathOf(path, options),
+        raw::CSourceWriter writer(outputPath.toStdString(), cSourcePathOf(path, options).toStdString(),
                                   headerLayout(path, width, height, encoding, options), &group);
         raw::writeRaw(width, height, colours, maskRows ? &maskRows : nullptr, encoding,
                       writer.sink());
         writer.commit();
     } else {
-        raw::writeRawFile(outputPath, width, height, colours, maskRows ? &maskRows : nullptr,
+        raw::writeRawFile(outputPath.toStdString(), width, height, colours, maskRows ? &maskRows : nullptr,
                           encoding, &group);
     }
     const std::size_t pixels = raw::pixelPlaneLength(width, height);
@@ -297,21 +298,24 @@ FlashCost convertPictureFile(const QString& path, const QString& maskFile,
 } // namespace
 
 bool isRawInput(const QString& path) {
-    return hasExtension(path, u".RAW");
+    return hasExtension(path.toStdString(), ".RAW");
 }
 
 QString cIdentifierOf(const QString& path, const ConvertOptions& options) {
-    return options.cName.isEmpty() ? raw::cIdentifierOf(path) : options.cName;
+    return options.cName.isEmpty() ? QString::fromStdString(raw::cIdentifierOf(path.toStdString()))
+                                   : options.cName;
 }
 
 QString outputPathOf(const QString& source, const ConvertOptions& options) {
     if (isCFormat(options.format))
-        return headerOutputPathOf(source, cIdentifierOf(source, options), options.outputFolder);
-    QString extension = QStringLiteral("RAW");
+        return QString::fromStdString(headerOutputPathOf(source.toStdString(),
+                                                         cIdentifierOf(source, options).toStdString(),
+                                                         options.outputFolder.toStdString()));
+    std::string extension = "RAW";
     if (isRawInput(source))
-        extension =
-            options.format == PictureFormat::Png ? QStringLiteral("PNG") : QStringLiteral("BMP");
-    return pelmaro::outputPathOf(source, extension, options.outputFolder);
+        extension = options.format == PictureFormat::Png ? "PNG" : "BMP";
+    return QString::fromStdString(pelmaro::outputPathOf(source.toStdString(), extension,
+                                                        options.outputFolder.toStdString()));
 }
 
 QString cSourcePathOf(const QString& source, const ConvertOptions& options) {
@@ -323,12 +327,12 @@ QString cSourcePathOf(const QString& source, const ConvertOptions& options) {
 ImageSize rawInputSize(const QString& path, const ConvertOptions& options) {
     if (options.size)
         return *options.size;
-    const QString name = fileNameOf(path);
-    const ImageSize size =
-        parseSizeTextLeniently(probeImageSize(name, path, /*sizeFromFileName=*/true).sizeText);
+    const std::string file = path.toStdString();
+    const ImageSize size = parseSizeTextLeniently(
+        probeImageSize(fileNameOf(file), file, /*sizeFromFileName=*/true).sizeText);
     if (size.width <= 0 || size.height <= 0)
         throw Error(QStringLiteral(
-            "size unknown: give --size WxH or name the file like logo(176x220).raw"));
+            "size unknown: give --size WxH or name the file like logo(176x220).raw").toStdString());
     return size;
 }
 

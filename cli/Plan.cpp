@@ -47,7 +47,7 @@ QStringList rawOutputs(const QString& path, const ConvertOptions& options) {
     const qint64 pixelBytes = 2 * qint64(size.width) * size.height;
     if (QFileInfo(path).size() <= pixelBytes)
         return {picture};
-    return {picture, maskOutputPathOf(picture)};
+    return {picture, QString::fromStdString(maskOutputPathOf(picture.toStdString()))};
 }
 
 InputPlan planInput(const QString& path, const ConvertOptions& options,
@@ -62,12 +62,13 @@ InputPlan planInput(const QString& path, const ConvertOptions& options,
             plan.outputs = {outputPathOf(path, options)};
             plan.looksForMask = !options.noMask;
             if (!options.noMask)
-                plan.maskFile = companions.find(maskInputNameOf(path));
+                plan.maskFile = QString::fromStdString(
+                    companions.find(maskInputNameOf(path.toStdString())));
         }
         if (!cSource.isEmpty())
             plan.outputs << cSource;
     } catch (const Error& error) {
-        plan.refusal = error.message();
+        plan.refusal = QString::fromStdString(error.message());
         plan.outputs.clear();
     }
     return plan;
@@ -106,7 +107,7 @@ std::vector<InputPlan> planCall(const QStringList& files, const ConvertOptions& 
         if (!plan.maskFile.isEmpty())
             add(maskFiles, keysOf(plan.maskFile), i);
         if (plan.looksForMask)
-            maskNames.insert(keysOf(maskInputNameOf(plan.input)).foldedEntry, i);
+            maskNames.insert(keysOf(QString::fromStdString(maskInputNameOf(plan.input.toStdString()))).foldedEntry, i);
     }
 
     const auto other = [](const QMultiHash<QString, std::size_t>& table, const QString& key,

@@ -2,27 +2,35 @@
 
 namespace pelmaro {
 
-QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+namespace {
+std::size_t nameStart(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
+}
+} // namespace
 
-QString folderOf(const QString& path) { return path.left(path.lastIndexOf(u'/') + 1); }
+std::string fileNameOf(std::string_view path) { return std::string(path.substr(nameStart(path))); }
 
-QString extensionOf(const QString& path) {
-    const QString name = fileNameOf(path);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot);
+std::string folderOf(std::string_view path) { return std::string(path.substr(0, nameStart(path))); }
+
+std::string extensionOf(std::string_view path) {
+    const std::string_view name = path.substr(nameStart(path));
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
 }
 
-QString withoutExtension(const QString& path) { return path.chopped(extensionOf(path).size()); }
-
-bool hasExtension(const QString& path, QStringView extension) {
-    return upperCaseAsciiLetters(extensionOf(path)) == upperCaseAsciiLetters(extension.toString());
+std::string withoutExtension(std::string_view path) {
+    return std::string(path.substr(0, path.size() - extensionOf(path).size()));
 }
 
-QString upperCaseAsciiLetters(QString text) {
-    for (QChar& c : text) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    }
+bool hasExtension(std::string_view path, std::string_view extension) {
+    return upperCaseAsciiLetters(extensionOf(path)) == upperCaseAsciiLetters(std::string(extension));
+}
+
+std::string upperCaseAsciiLetters(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - ('a' - 'A'));
     return text;
 }
 

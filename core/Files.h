@@ -6,63 +6,60 @@
 // untouched, or the complete new one.
 #pragma once
 
-#include <QString>
+#include "FileSystem.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <utility>
+#include <string>
 #include <vector>
 
 namespace pelmaro {
 
-// An open file descriptor, closed when the object goes: also when its owner's
-// constructor fails after opening it. A move hands the descriptor over.
-class FileDescriptor {
+// Bytes read at offsets: a file, or a buffer in memory. The readers of
+// pictures take one, so that they work the same on both.
+class ByteSource {
 public:
-    explicit FileDescriptor(int descriptor = -1) : descriptor_(descriptor) {}
-    ~FileDescriptor();
-    FileDescriptor(FileDescriptor&& other) noexcept
-        : descriptor_(std::exchange(other.descriptor_, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-
-    int get() const { return descriptor_; }
-    bool isOpen() const { return descriptor_ >= 0; }
-
-private:
-    int descriptor_;
+    virtual ~ByteSource() = default;
+    virtual std::int64_t length() const = 0;
+    // Reads exactly bytes.size() bytes at `offset`: "Read beyond end of file"
+    // when the bytes end first (a file may have shrunk since it was opened).
+    virtual void readAt(std::int64_t offset, std::span<std::uint8_t> bytes) = 0;
 };
 
-// Opens a file for reading without ever blocking: a pipe, device or socket
-// fails at once with EACCES, as a folder does. Returns the descriptor, or -1
-// with errno set.
-int openRegularFile(const QString& path);
+// The bytes of a buffer, which must outlive the source.
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::int64_t length() const override { return std::int64_t(bytes_.size()); }
+    void readAt(std::int64_t offset, std::span<std::uint8_t> bytes) override;
 
-// A regular file opened for reading; closed when the object goes.
-class InputFile {
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+// A regular file opened for reading; closed when the object goes. A failure
+// to read raises the I/O error of its path.
+class InputFile : public ByteSource {
 public:
     // Raises the run-time I/O error for the open failure ("File not found", "File
     // access denied" for anything but a regular file, ...).
-    explicit InputFile(const QString& path);
+    explicit InputFile(const std::string& path);
+    // A file opened already (fs::openRegular).
+    InputFile(fs::File file, const std::string& path);
 
-    std::int64_t length() const { return length_; }
+    std::int64_t length() const override { return length_; }
     // Reads up to bytes.size() bytes at the current position; returns how many
     // were read.
     std::size_t readSome(std::span<std::uint8_t> bytes);
-    // Reads exactly bytes.size() bytes at `offset` (see readFileAt).
-    void readAt(std::int64_t offset, std::span<std::uint8_t> bytes);
+    void readAt(std::int64_t offset, std::span<std::uint8_t> bytes) override;
 
 private:
-    QString path_;
-    FileDescriptor file_;
+    std::string path_;
+    fs::File file_;
     std::int64_t length_ = 0;
 };
-
-// Reads exactly bytes.size() bytes at `offset` of the open file `descriptor`:
-// "Read beyond end of file" when the file ends first (it may have shrunk since
-// it was opened), the I/O error of `path` for any other failure.
-void readFileAt(int descriptor, std::int64_t offset, std::span<std::uint8_t> bytes,
-                const QString& path);
 
 // How a writer reports its failures: as run-time I/O errors ("File access
 // denied", "Disk full", "Invalid filename"), as stream errors ("Cannot create
@@ -83,7 +80,7 @@ public:
     // refused here, as replacing it in place would be. Within `group`, commit()
     // leaves the placing to the group, and failures are reported in the group's
     // style instead of `style`.
-    AtomicFileWriter(const QString& path, WriteErrors style, OutputGroup* group = nullptr);
+    AtomicFileWriter(const std::string& path, WriteErrors style, OutputGroup* group = nullptr);
     ~AtomicFileWriter(); // discards the temporary file unless commit() ran
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;

@@ -87,7 +87,7 @@ QByteArray serialized(const ListEntries& entries) {
 
 ListFile::ListFile(const QString& path) : path_(path) {
     try {
-        InputFile file(path);
+        InputFile file(path.toStdString());
         QByteArray bytes(file.length(), Qt::Uninitialized);
         const std::size_t got = file.readSome(
             std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), std::size_t(bytes.size())));
@@ -99,11 +99,11 @@ ListFile::ListFile(const QString& path) : path_(path) {
                 entries_.emplace_back(path, sizeText);
             }
         }
-    } catch (const InOutError& error) {
+    } catch (const Error& error) {
         // A missing file (or folder) is an empty list; anything else is a file
         // that may not be replaced, as that would lose what could not be read.
-        unreadable_ =
-            error.code() != InOutCode::FileNotFound && error.code() != InOutCode::InvalidFilename;
+        unreadable_ = error.code() != ErrorCode::FileNotFound &&
+                      error.code() != ErrorCode::InvalidFilename;
     }
 }
 
@@ -149,13 +149,14 @@ void ListFile::flush() {
     pending_ = false; // a failed flush is reported once, not retried when freed
     const auto unableToWrite = [this] {
         return Error(QStringLiteral("Unable to write to %1")
-                         .arg(QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath())));
+                         .arg(QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath()))
+                         .toStdString());
     };
     if (unreadable_)
         throw unableToWrite();
     const QByteArray bytes = serialized(entries_);
     try {
-        AtomicFileWriter writer(path_, WriteErrors::InOut);
+        AtomicFileWriter writer(path_.toStdString(), WriteErrors::InOut);
         writer.write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                std::size_t(bytes.size())));
         writer.commit();

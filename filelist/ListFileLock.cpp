@@ -5,9 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace pelmaro {
 
@@ -19,11 +16,9 @@ const QString lockSuffix = QStringLiteral(".lock");
 // when missing; a closed descriptor while another window holds the lock, or
 // when it cannot be taken. The file is opened read-only (flock() needs no write
 // access), so the lock of a window of another user counts as well.
-FileDescriptor tryLock(const QString& listFilePath) {
-    FileDescriptor lock(::open(QFile::encodeName(listFilePath + lockSuffix).constData(),
-                               O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
-    if (lock.isOpen() && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
-        return FileDescriptor();
+fs::File tryLock(const QString& listFilePath) {
+    fs::File lock;
+    fs::tryLock((listFilePath + lockSuffix).toStdString(), lock);
     return lock;
 }
 
@@ -39,7 +34,7 @@ ListFileLock ListFileLock::take(const QString& sharedPath, const QString& privat
     for (const QString& lockName :
          folder.entryList({QStringLiteral("~convertor-*.tmp") + lockSuffix}, QDir::Files)) {
         const QString listFile = folder.filePath(lockName.chopped(lockSuffix.size()));
-        if (const FileDescriptor stale = tryLock(listFile); stale.isOpen()) {
+        if (const fs::File stale = tryLock(listFile); stale.isOpen()) {
             deleteListFile(listFile);
             QFile::remove(listFile + lockSuffix);
         }
@@ -59,7 +54,7 @@ ListFileLock ListFileLock::take(const QString& sharedPath, const QString& privat
 }
 
 ListFileLock ListFileLock::takeForThisRun() {
-    return take(pelmaro::listFilePath(), userListFolder(), static_cast<long long>(::getpid()));
+    return take(pelmaro::listFilePath(), userListFolder(), fs::processId());
 }
 
 } // namespace pelmaro

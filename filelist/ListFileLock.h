@@ -17,7 +17,7 @@
 // window that finds it unlocked, with its list file.
 #pragma once
 
-#include "Files.h"
+#include "FileSystem.h"
 
 #include <QString>
 
@@ -41,7 +41,7 @@ public:
 
 private:
     QString listFilePath_;
-    FileDescriptor lock_; // holds the flock(); closed when no lock could be taken
+    fs::File lock_; // holds the lock; closed when no lock could be taken
 };
 
 } // namespace pelmaro

@@ -45,10 +45,10 @@ void checkBmpRoundTrip(const QImage& picture) {
 // The row reader's picture against Qt's, and its rows read from the bottom
 // band up against the picture.
 void checkRowReader(const QString& path) {
-    pelmaro::bmp::BmpRowReader reader(path);
+    pelmaro::bmp::BmpRowReader reader(path.toStdString());
     if (!reader.decodes() || qint64(reader.width()) * reader.height() > mostPixelsWrittenBack)
         return;
-    const QImage picture = reader.picture();
+    const QImage picture = pelmaro::toImage(reader.picture());
     QImageReader qtReader(path, "bmp");
     qtReader.setDecideFormatFromContent(false);
     FUZZ_CHECK(qtReader.read().convertToFormat(QImage::Format_RGB32) == picture);
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString path = fuzz_support::writeScratchFile(name, data, size);
 
     try {
-        const pelmaro::ProbeResult probe = pelmaro::probeImageSize(name, path, true);
+        const pelmaro::ProbeResult probe = pelmaro::probeImageSize(name.toStdString(), path.toStdString(), true);
         FUZZ_CHECK(size >= 26 && probe.headerSize.has_value());
         const bool coreHeader = fuzz_support::littleEndian32(data + 14) == 12;
         FUZZ_CHECK(
@@ -103,25 +103,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    pelmaro::sizeTextOf(probe.headerSize->width, probe.headerSize->height));
     } catch (const pelmaro::Error& error) {
         FUZZ_CHECK(size < 26);
-        FUZZ_CHECK(error.message().contains(path));
+        FUZZ_CHECK(QString::fromStdString(error.message()).contains(path));
     }
 
     checkDecoder(data, size);
     try {
         checkRowReader(path);
     } catch (const pelmaro::Error& error) {
-        FUZZ_CHECK(error.message() == QStringLiteral("Bitmap image is not valid"));
+        FUZZ_CHECK(QString::fromStdString(error.message()) == QStringLiteral("Bitmap image is not valid"));
     }
     try {
         checkBmpRoundTrip(pelmaro::loadBmpPicture(path));
     } catch (const pelmaro::Error& error) {
-        FUZZ_CHECK(error.message() == QStringLiteral("Bitmap image is not valid"));
+        FUZZ_CHECK(QString::fromStdString(error.message()) == QStringLiteral("Bitmap image is not valid"));
     }
     try {
         checkBmpRoundTrip(pelmaro::loadPicture(path));
     } catch (const pelmaro::Error& error) {
-        FUZZ_CHECK(error.message().startsWith(QStringLiteral("Picture is not valid: ")) ||
-                   error.message().startsWith(QStringLiteral("Picture is too large: ")));
+        FUZZ_CHECK(QString::fromStdString(error.message()).startsWith(QStringLiteral("Picture is not valid: ")) ||
+                   QString::fromStdString(error.message()).startsWith(QStringLiteral("Picture is too large: ")));
     }
     return 0;
 }

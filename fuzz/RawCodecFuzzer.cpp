@@ -54,12 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::optional<pelmaro::raw::RawFileReader> reader;
     try {
-        reader.emplace(path, width, height);
-    } catch (const pelmaro::InOutError& error) {
-        FUZZ_CHECK(error.code() == pelmaro::InOutCode::ReadBeyondEnd);
-        return 0;
+        reader.emplace(path.toStdString(), width, height);
     } catch (const pelmaro::Error& error) {
-        FUZZ_CHECK(error.message().startsWith(QStringLiteral("Invalid image size ")));
+        if (error.inOutCode() != 0) {
+            FUZZ_CHECK(error.code() == pelmaro::ErrorCode::ReadBeyondEnd);
+            return 0;
+        }
+        FUZZ_CHECK(QString::fromStdString(error.message()).startsWith(QStringLiteral("Invalid image size ")));
         FUZZ_CHECK(hostile); // folded sides are always valid
         return 0;
     }
@@ -76,22 +77,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                std::min<std::uint64_t>(fileLength - 2 * pixels, (pixels + 7) / 8));
     FUZZ_CHECK(std::equal(maskRead.begin(), maskRead.end(), file + 2 * pixels));
 
-    QImage picture;
-    reader->readPicture(picture, order);
-    FUZZ_CHECK(picture.width() == width && picture.height() == height);
+    pelmaro::Picture picture = reader->readPicture(order);
+    FUZZ_CHECK(picture.width == width && picture.height == height);
     // Every pixel is exactly the colour of its word.
-    const QRgb* first = reinterpret_cast<const QRgb*>(picture.constScanLine(0));
+    const pelmaro::Rgb* first = picture.row(0);
     const unsigned word = order == pelmaro::raw::ByteOrder::BigEndian ? file[0] << 8 | file[1]
                                                                       : file[1] << 8 | file[0];
-    FUZZ_CHECK(qRed(*first) == int(word >> 11 << 3) &&
-               qGreen(*first) == int((word >> 5 & 0x3F) << 2) &&
-               qBlue(*first) == int((word & 0x1F) << 3));
+    FUZZ_CHECK(pelmaro::red(*first) == int(word >> 11 << 3) &&
+               pelmaro::green(*first) == int((word >> 5 & 0x3F) << 2) &&
+               pelmaro::blue(*first) == int((word & 0x1F) << 3));
 
     // Written again, the pictures give the bytes they came from.
-    QImage mask;
+    pelmaro::Picture mask;
     if (reader->hasMask()) {
-        reader->readMaskPicture(mask);
-        FUZZ_CHECK(mask.width() == width && mask.height() == height);
+        mask = reader->readMaskPicture();
+        FUZZ_CHECK(mask.width == width && mask.height == height);
     }
     std::vector<std::uint8_t> expected(file, file + 2 * pixels);
     if (reader->hasMask()) {
@@ -99,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected.insert(expected.end(), maskPlane.begin(), maskPlane.end());
     }
     std::vector<std::uint8_t> written;
-    const pelmaro::RowSource maskRows = pelmaro::pictureRows(mask, width);
-    pelmaro::raw::writeRaw(width, height, pelmaro::pictureRows(picture, width),
+    const pelmaro::RowSource maskRows = pelmaro::pictureRows(std::move(mask), width);
+    pelmaro::raw::writeRaw(width, height, pelmaro::pictureRows(std::move(picture), width),
                            reader->hasMask() ? &maskRows : nullptr,
                            {.order = order, .maskPlane = reader->hasMask()},
                            [&written](std::span<const std::uint8_t> bytes) {

@@ -16,27 +16,29 @@
 namespace {
 
 void checkWholeNumberReadings(const QString& text) {
-    const std::optional<qint32> value = pelmaro::readWholeNumber(text);
-    FUZZ_CHECK(pelmaro::lenientWholeNumber(text) == value.value_or(0));
+    const std::string utf8 = text.toStdString();
+    const std::optional<std::int32_t> value = pelmaro::readWholeNumber(utf8);
+    FUZZ_CHECK(pelmaro::lenientWholeNumber(utf8) == value.value_or(0));
     try {
-        FUZZ_CHECK(pelmaro::strictWholeNumber(text) == *value);
+        FUZZ_CHECK(pelmaro::strictWholeNumber(utf8) == *value);
     } catch (const pelmaro::Error& error) {
         FUZZ_CHECK(!value.has_value());
-        FUZZ_CHECK(error.message() ==
+        FUZZ_CHECK(QString::fromStdString(error.message()) ==
                    QStringLiteral("'%1' is not a valid integer value").arg(text));
     }
     if (value) {
         // Whatever was accepted is the value a plain decimal writing gives.
-        FUZZ_CHECK(pelmaro::readWholeNumber(QString::number(*value)) == value);
+        FUZZ_CHECK(pelmaro::readWholeNumber(std::to_string(*value)) == value);
     }
 }
 
 void checkSizeTexts(const QString& text) {
-    const pelmaro::ImageSize lenient = pelmaro::parseSizeTextLeniently(text);
+    const std::string utf8 = text.toStdString();
+    const pelmaro::ImageSize lenient = pelmaro::parseSizeTextLeniently(utf8);
     try {
-        FUZZ_CHECK(pelmaro::parseSizeTextStrictly(text) == lenient || !text.contains(u'x'));
+        FUZZ_CHECK(pelmaro::parseSizeTextStrictly(utf8) == lenient || !text.contains(u'x'));
     } catch (const pelmaro::Error& error) {
-        FUZZ_CHECK(error.message().endsWith(QStringLiteral("' is not a valid integer value")));
+        FUZZ_CHECK(QString::fromStdString(error.message()).endsWith(QStringLiteral("' is not a valid integer value")));
     }
     // A size written back as text reads as the same size.
     FUZZ_CHECK(pelmaro::parseSizeTextLeniently(
@@ -44,12 +46,12 @@ void checkSizeTexts(const QString& text) {
 }
 
 void checkNameHandling(const QString& path) {
-    const QString name = pelmaro::fileNameOf(path);
+    const QString name = QString::fromStdString(pelmaro::fileNameOf(path.toStdString()));
     FUZZ_CHECK(!name.contains(u'/') && path.endsWith(name));
-    const QString extension = pelmaro::extensionOf(name);
+    const QString extension = QString::fromStdString(pelmaro::extensionOf(name.toStdString()));
     FUZZ_CHECK(extension.isEmpty() || (extension.startsWith(u'.') && extension.count(u'.') == 1 &&
                                        name.endsWith(extension)));
-    const QString upper = pelmaro::upperCaseAsciiLetters(name);
+    const QString upper = QString::fromStdString(pelmaro::upperCaseAsciiLetters(name.toStdString()));
     FUZZ_CHECK(upper.size() == name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t c = name[i].unicode();
@@ -57,21 +59,21 @@ void checkNameHandling(const QString& path) {
     }
 
     // Only a bitmap is opened; the full path given is one that does not exist.
-    const bool bitmap = pelmaro::upperCaseAsciiLetters(extension) == QStringLiteral(".BMP");
-    FUZZ_CHECK(pelmaro::hasExtension(path, u".bmp") == bitmap);
+    const bool bitmap = pelmaro::upperCaseAsciiLetters(extension.toStdString()) == ".BMP";
+    FUZZ_CHECK(pelmaro::hasExtension(path.toStdString(), ".bmp") == bitmap);
     const QString missing = fuzz_support::scratchFolder() + QStringLiteral("/missing");
     for (const bool fromName : {false, true}) {
         try {
-            const pelmaro::ProbeResult result = pelmaro::probeImageSize(name, missing, fromName);
+            const pelmaro::ProbeResult result = pelmaro::probeImageSize(name.toStdString(), missing.toStdString(), fromName);
             FUZZ_CHECK(!bitmap);
             FUZZ_CHECK(!result.headerSize.has_value());
             if (!fromName || !name.contains(u'('))
-                FUZZ_CHECK(result.sizeText == QStringLiteral("Unknown"));
+                FUZZ_CHECK(result.sizeText == "Unknown");
             else
-                FUZZ_CHECK(name.contains(QLatin1Char('(') + result.sizeText));
-        } catch (const pelmaro::InOutError& error) {
+                FUZZ_CHECK(name.contains(QLatin1Char('(') + QString::fromStdString(result.sizeText)));
+        } catch (const pelmaro::Error& error) {
             FUZZ_CHECK(bitmap);
-            FUZZ_CHECK(error.code() == pelmaro::InOutCode::FileNotFound);
+            FUZZ_CHECK(error.code() == pelmaro::ErrorCode::FileNotFound);
         }
     }
 }

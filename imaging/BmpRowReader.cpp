@@ -2,17 +2,12 @@
 
 #include "Errors.h"
 #include "Files.h"
-#include "PictureFile.h"
 #include "RowCodec.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pelmaro::bmp {
 
@@ -20,7 +15,7 @@ namespace {
 
 // Qt's BMP reader refuses pictures of more pixels than this.
 constexpr std::uint64_t mostReaderPixels = std::uint64_t{16384} * 16384;
-constexpr QRgb paletteFallback = 0xFF000000u;
+constexpr Rgb paletteFallback = 0xFF000000u;
 
 // A colour channel as Qt's reader takes it: the mask moved down to its lowest
 // set bit, then multiplied by 256 / (its largest value + 1), so that five bits
@@ -35,17 +30,32 @@ unsigned shiftOf(std::uint32_t mask) {
     return shift;
 }
 
+// The file, opened as the picture stream opens it, so that the reason for a
+// failure is the system's own; a folder, pipe or device is no bitmap.
+std::unique_ptr<ByteSource> opened(const std::string& path) {
+    fs::File file;
+    bool notRegular = false;
+    if (const int error = fs::openRegular(path, file, &notRegular)) {
+        if (notRegular)
+            throw Error(ErrorCode::BitmapNotValid);
+        throwCannotOpenFile(path, error);
+    }
+    return std::make_unique<InputFile>(std::move(file), path);
+}
+
 } // namespace
 
-BmpRowReader::BmpRowReader(const QString& path)
-    : path_(path),
-      file_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-    if (!file_.isOpen())
-        throwCannotOpenFile(path, errno);
-    struct stat status {};
-    if (::fstat(file_.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        throw Error(QStringLiteral("Bitmap image is not valid")); // a folder, pipe or device
-    const std::uint64_t fileLength = static_cast<std::uint64_t>(status.st_size);
+BmpRowReader::BmpRowReader(const std::string& path)
+    : file_(opened(path)) {
+    start();
+}
+
+BmpRowReader::BmpRowReader(std::unique_ptr<ByteSource> source) : file_(std::move(source)) {
+    start();
+}
+
+void BmpRowReader::start() {
+    const std::uint64_t fileLength = static_cast<std::uint64_t>(file_->length());
     std::array<std::uint8_t, longestHeaders> bytes{};
     const std::size_t got =
         static_cast<std::size_t>(std::min<std::uint64_t>(fileLength, bytes.size()));
@@ -54,7 +64,7 @@ BmpRowReader::BmpRowReader(const QString& path)
     if (!header)
         return;
     if (pixelDataBeyondEnd(*header, fileLength))
-        throw Error(QStringLiteral("Bitmap image is not valid"));
+        throw Error(ErrorCode::BitmapNotValid);
     decide(*header, fileLength);
 }
 
@@ -96,7 +106,7 @@ void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
         readAt(tablesEnd, entries.data(), 4 * colours);
         palette_.assign(256, paletteFallback);
         for (std::uint32_t i = 0; i < colours; ++i)
-            palette_[i] = qRgb(entries[4 * i + 2], entries[4 * i + 1], entries[4 * i]);
+            palette_[i] = rgb(entries[4 * i + 2], entries[4 * i + 1], entries[4 * i]);
         tablesEnd += 4 * colours;
     }
     // An offset into the tables makes Qt read the rows right after them.
@@ -134,10 +144,10 @@ void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
 }
 
 void BmpRowReader::readAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t length) {
-    readFileAt(file_.get(), static_cast<std::int64_t>(offset), std::span(bytes, length), path_);
+    file_->readAt(static_cast<std::int64_t>(offset), std::span(bytes, length));
 }
 
-void BmpRowReader::decodeRow(const std::uint8_t* stored, QRgb* row) const {
+void BmpRowReader::decodeRow(const std::uint8_t* stored, Rgb* row) const {
     const int width = width_;
     switch (bitsPerPixel_) {
     case 1:
@@ -159,7 +169,7 @@ void BmpRowReader::decodeRow(const std::uint8_t* stored, QRgb* row) const {
         for (; x + 1 < width; ++x)
             row[x] = 0xFF000000u | (word32(stored + 3 * x) & 0x00FFFFFFu);
         for (; x < width; ++x)
-            row[x] = qRgb(stored[3 * x + 2], stored[3 * x + 1], stored[3 * x]);
+            row[x] = rgb(stored[3 * x + 2], stored[3 * x + 1], stored[3 * x]);
         break;
     }
     default: {
@@ -176,13 +186,13 @@ void BmpRowReader::decodeRow(const std::uint8_t* stored, QRgb* row) const {
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* at = stored + bytes * x;
             const std::uint32_t pixel = bytes == 2 ? word16(at) : word32(at);
-            row[x] = qRgb(value(pixel, red_), value(pixel, green_), value(pixel, blue_));
+            row[x] = rgb(value(pixel, red_), value(pixel, green_), value(pixel, blue_));
         }
     }
     }
 }
 
-void BmpRowReader::readRows(int first, int count, QRgb* rows) {
+void BmpRowReader::readRows(int first, int count, Rgb* rows) {
     if (count <= 0)
         return;
     // The stored rows of the band lie together in the file, in one order or
@@ -199,11 +209,9 @@ void BmpRowReader::readRows(int first, int count, QRgb* rows) {
     }
 }
 
-QImage BmpRowReader::picture() {
-    QImage image(width_, height_, QImage::Format_RGB32);
-    if (image.isNull())
-        throw Error(QStringLiteral("Bitmap image is not valid"));
-    paintPicture(image, [this](int first, int count, QRgb* rows) { readRows(first, count, rows); });
+Picture BmpRowReader::picture() {
+    Picture image(width_, height_);
+    paintPicture(image, [this](int first, int count, Rgb* rows) { readRows(first, count, rows); });
     return image;
 }
 

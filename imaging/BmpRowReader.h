@@ -15,9 +15,11 @@
 #include "BmpFormat.h"
 #include "Files.h"
 
-#include <QImage>
-#include <QString>
+#include "Pixels.h"
+
 #include <array>
+#include <memory>
+#include <string>
 #include <cstdint>
 #include <vector>
 
@@ -29,21 +31,24 @@ public:
     // opened, and "Bitmap image is not valid" when an uncompressed bitmap is
     // shorter than its rows, before anything of the picture's size is
     // allocated.
-    explicit BmpRowReader(const QString& path);
+    explicit BmpRowReader(const std::string& path);
+    // The same of bytes from `source` (a buffer in memory, ...): only the rows
+    // beyond its end are refused.
+    explicit BmpRowReader(std::unique_ptr<ByteSource> source);
     BmpRowReader(const BmpRowReader&) = delete;
     BmpRowReader& operator=(const BmpRowReader&) = delete;
 
-    // Whether this reader decodes the file; the rest is for QImage.
+    // Whether this reader decodes the file; the rest is for the picture loader.
     bool decodes() const { return decodes_; }
     int width() const { return width_; }
     int height() const { return height_; }
 
     // Rows [first, first + count) of the picture, from the top down, each
     // width() pixels, one after another at `rows` (a RowSource).
-    void readRows(int first, int count, QRgb* rows);
+    void readRows(int first, int count, Rgb* rows);
 
-    // The whole picture, in Format_RGB32.
-    QImage picture();
+    // The whole picture, opaque.
+    Picture picture();
 
 private:
     struct Channel {
@@ -53,10 +58,11 @@ private:
     };
     void decide(const BmpHeader& header, std::uint64_t fileLength);
     void readAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t length);
-    void decodeRow(const std::uint8_t* stored, QRgb* row) const;
+    void decodeRow(const std::uint8_t* stored, Rgb* row) const;
 
-    QString path_;
-    FileDescriptor file_;
+    void start();
+
+    std::unique_ptr<ByteSource> file_;
     bool decodes_ = false;
     int width_ = 0;
     int height_ = 0;
@@ -64,7 +70,7 @@ private:
     unsigned bitsPerPixel_ = 0;
     std::uint64_t pixelOffset_ = 0;
     std::uint64_t rowLength_ = 0;
-    std::vector<QRgb> palette_; // 256 entries, those beyond the file's black
+    std::vector<Rgb> palette_; // 256 entries, those beyond the file's black
     Channel red_, green_, blue_;
 };
 

@@ -47,8 +47,8 @@ std::uint64_t fileLength(int width, int height) {
     const std::uint64_t length =
         headerLength + rowLength(width) * static_cast<std::uint64_t>(height);
     if (length > std::numeric_limits<std::uint32_t>::max())
-        throw Error(
-            QStringLiteral("Picture too large for a BMP file: %1 x %2").arg(width).arg(height));
+        throw Error("Picture too large for a BMP file: " + std::to_string(width) + " x " +
+                    std::to_string(height));
     return length;
 }
 
@@ -58,7 +58,7 @@ void writeBmp(int width, int height, const RowSource& rows, const ByteSink& sink
     const int bandRows = bandRowsOf(width, height);
     // Kept from one file to the next on each thread: memory touched for the
     // first time costs more than converting the pixels put into it.
-    thread_local std::vector<QRgb> pixels;
+    thread_local std::vector<Rgb> pixels;
     thread_local std::vector<std::uint8_t> band;
     pixels.resize(static_cast<std::size_t>(bandRows) * static_cast<std::size_t>(width));
     band.assign(headerLength + static_cast<std::size_t>(bandRows) * row, 0);
@@ -82,7 +82,7 @@ void writeBmp(int width, int height, const RowSource& rows, const ByteSink& sink
     }
 }
 
-void writeBmpFile(const QString& path, int width, int height, const RowSource& rows,
+void writeBmpFile(const std::string& path, int width, int height, const RowSource& rows,
                   OutputGroup* group) {
     fileLength(width, height);
     AtomicFileWriter file(path, WriteErrors::Stream, group);

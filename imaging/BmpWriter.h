@@ -15,7 +15,7 @@
 #include "Files.h"
 #include "RowCodec.h"
 
-#include <QString>
+#include <string>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,7 +40,7 @@ void writeBmp(int width, int height, const RowSource& rows, const ByteSink& sink
 // The same file written to `path`, whole or not at all, with the errors of the
 // window's picture streams ("Cannot create file "<path>". <reason>", "Stream
 // write error").
-void writeBmpFile(const QString& path, int width, int height, const RowSource& rows,
+void writeBmpFile(const std::string& path, int width, int height, const RowSource& rows,
                   OutputGroup* group = nullptr);
 
 } // namespace pelmaro::bmp

@@ -5,7 +5,6 @@
 #include "PelmaroImageType.h"
 #include "RawFormat.h"
 
-#include <QRegularExpression>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,8 +29,49 @@ constexpr char keywords[] =
     "unsigned using virtual void volatile wchar_t while xor xor_eq ";
 
 // Whether `word` (letters, digits and "_") is a keyword.
-bool isKeyword(const QString& word) {
-    return QLatin1String(keywords).contains(u' ' + word + u' ');
+bool isKeyword(std::string_view word) {
+    return std::string_view(keywords).find(' ' + std::string(word) + ' ') != std::string_view::npos;
+}
+
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiAlphanumeric(char c) { return isAsciiLetter(c) || isAsciiDigit(c); }
+// The blanks of a size group: space, tab, line feed, vertical tab, form feed,
+// carriage return.
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The length of the size group "(<digits> x <digits>)", blanks allowed around
+// each part, that starts at `at`, or 0 when none starts there.
+std::size_t sizeGroupAt(std::string_view text, std::size_t at) {
+    std::size_t i = at;
+    const auto skip = [&](bool (*accepted)(char)) {
+        const std::size_t start = i;
+        while (i < text.size() && accepted(text[i]))
+            ++i;
+        return i - start;
+    };
+    const auto take = [&](char a, char b) {
+        if (i < text.size() && (text[i] == a || text[i] == b)) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+    if (!take('(', '('))
+        return 0;
+    skip(isBlank);
+    if (skip(isAsciiDigit) == 0)
+        return 0;
+    skip(isBlank);
+    if (!take('x', 'X'))
+        return 0;
+    skip(isBlank);
+    if (skip(isAsciiDigit) == 0)
+        return 0;
+    skip(isBlank);
+    if (!take(')', ')'))
+        return 0;
+    return i - at;
 }
 
 std::string hexWord(unsigned word) {
@@ -98,36 +138,55 @@ enum class ArrayForm { Bytes, Words, String };
 
 } // namespace
 
-bool isCIdentifier(const QString& text) {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(u"[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)*"));
-    return pattern.match(text).hasMatch() && !isKeyword(text);
+bool isCIdentifier(std::string_view text) {
+    // A letter, then letters and digits, each "_" between two of them.
+    if (text.empty() || !isAsciiLetter(text.front()) || text.back() == '_')
+        return false;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '_') {
+            if (text[i - 1] == '_')
+                return false;
+        } else if (!isAsciiAlphanumeric(text[i])) {
+            return false;
+        }
+    }
+    return !isKeyword(text);
 }
 
-QString cIdentifierOf(const QString& path) {
-    static const QRegularExpression sizeGroup(
-        QStringLiteral(R"(\(\s*[0-9]+\s*[xX]\s*[0-9]+\s*\))"));
-    static const QRegularExpression others(QStringLiteral("[^A-Za-z0-9]+"));
-    QString name = withoutExtension(fileNameOf(path));
-    const QRegularExpressionMatch size = sizeGroup.match(name);
-    if (size.hasMatch())
-        name.remove(size.capturedStart(), size.capturedLength());
-    name.replace(others, QStringLiteral("_"));
-    while (name.startsWith(u'_'))
-        name.remove(0, 1);
-    while (name.endsWith(u'_'))
-        name.chop(1);
-    if (name.isEmpty())
-        return QStringLiteral("img");
-    if (name[0].isDigit() || isKeyword(name))
-        name.prepend(QStringLiteral("img_"));
-    return name;
+std::string cIdentifierOf(std::string_view path) {
+    std::string name = withoutExtension(fileNameOf(path));
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        if (const std::size_t length = sizeGroupAt(name, at)) {
+            name.erase(at, length);
+            break;
+        }
+    }
+    // Every run of characters outside A-Z, a-z and 0-9 (the bytes of a UTF-8
+    // character beyond ASCII among them) as one "_", none at either end.
+    std::string identifier;
+    for (const char c : name) {
+        if (isAsciiAlphanumeric(c))
+            identifier += c;
+        else if (!identifier.empty() && identifier.back() != '_')
+            identifier += '_';
+    }
+    if (!identifier.empty() && identifier.back() == '_')
+        identifier.pop_back();
+    if (identifier.empty())
+        return "img";
+    if (isAsciiDigit(identifier.front()) || isKeyword(identifier))
+        identifier.insert(0, "img_");
+    return identifier;
 }
 
-bool isSectionName(const QString& text) {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(u"[A-Za-z0-9_.$-]+"));
-    return pattern.match(text).hasMatch();
+bool isSectionName(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (const char c : text) {
+        if (!isAsciiAlphanumeric(c) && c != '_' && c != '.' && c != '$' && c != '-')
+            return false;
+    }
+    return true;
 }
 
 CFlashCost cFlashCostOf(std::size_t pixelBytes, std::size_t maskBytes) {
@@ -140,15 +199,15 @@ CFlashCost cFlashCostOf(std::size_t pixelBytes, std::size_t maskBytes) {
 }
 
 struct CSourceWriter::State {
-    State(const QString& headerPath, const QString& sourcePath, const CSourceLayout& layout,
+    State(const std::string& headerPath, const std::string& sourcePath, const CSourceLayout& layout,
           OutputGroup* group)
-        : split(!sourcePath.isEmpty()), words(layout.words), swapBytes(layout.swapBytes),
+        : split(!sourcePath.empty()), words(layout.words), swapBytes(layout.swapBytes),
           order(layout.order), pixelBytes(pixelPlaneLength(layout.width, layout.height)),
           maskBytes(!layout.maskPlane ? 0
                     : layout.maskStride > 0
                         ? std::size_t(layout.maskStride) * std::size_t(layout.height)
                         : maskPlaneLength(layout.width, layout.height)),
-          identifier(layout.identifier.toStdString()) {
+          identifier(layout.identifier) {
         if (split)
             header.emplace(headerPath, WriteErrors::InOut, group);
         data.emplace(split ? sourcePath : headerPath, WriteErrors::InOut, group);
@@ -156,13 +215,13 @@ struct CSourceWriter::State {
         // Every array: aligned, the user's attributes, --section; static in a
         // self-contained header. (Alignment first: C++ takes it only there.)
         prefix = "PELMARO_ALIGN4 PELMARO_ASSET_ATTRIBUTE ";
-        if (!layout.section.isEmpty())
-            prefix += "__attribute__((section(\"" + layout.section.toStdString() + "\"))) ";
+        if (!layout.section.empty())
+            prefix += "__attribute__((section(\"" + layout.section + "\"))) ";
         prefix += split ? "const " : "static const ";
         bytesForm = split && !layout.braces ? ArrayForm::String : ArrayForm::Bytes;
 
         const std::string comment = openingComment(layout);
-        const std::string macro = layout.identifier.toUpper().toStdString();
+        const std::string macro = upperCaseAsciiLetters(layout.identifier);
         std::string top = comment + "#ifndef PELMARO_ASSET_" + macro +
                           "_H\n#define PELMARO_ASSET_" + macro +
                           "_H\n#include <stddef.h>\n#include <stdint.h>\n\n" + imageTypeDefinition +
@@ -201,7 +260,7 @@ struct CSourceWriter::State {
             top += "extern const pelmaro_image_t " + identifier +
                    ";\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
             header->write(asBytes(top));
-            text = comment + "#include \"" + fileNameOf(headerPath).toStdString() + "\"\n\n";
+            text = comment + "#include \"" + fileNameOf(headerPath) + "\"\n\n";
             if (bytesForm == ArrayForm::String)
                 text += std::string(nonstringMacro) + "\n";
         } else {
@@ -217,7 +276,10 @@ struct CSourceWriter::State {
 
     std::string openingComment(const CSourceLayout& layout) const {
         // The name goes into a comment: nothing in it may end the comment.
-        const std::string source = layout.sourceName.toUtf8().replace("*/", "* /").toStdString();
+        std::string source = layout.sourceName;
+        for (std::size_t at = source.find("*/"); at != std::string::npos;
+             at = source.find("*/", at + 3))
+            source.replace(at, 2, "* /");
         std::string pixels = layout.layout == PixelLayout::Rgb565 ? "RGB565" : "BGR565";
         if (words)
             pixels += swapBytes ? " words with their two bytes exchanged" : " words";
@@ -233,7 +295,7 @@ struct CSourceWriter::State {
                                           : std::string("one continuous plane"));
         std::string comment = "/* " + source + ": " + std::to_string(layout.width) + " x " +
                               std::to_string(layout.height) + ", " + pixels + ";\n   " + mask +
-                              ".\n   Written by " + layout.generator.toStdString() + ".";
+                              ".\n   Written by " + layout.generator + ".";
         if (!split)
             comment += " Holds its data (static const): include it from one source file only.";
         return comment + " */\n";
@@ -332,7 +394,7 @@ struct CSourceWriter::State {
     std::size_t column = 0;
 };
 
-CSourceWriter::CSourceWriter(const QString& headerPath, const QString& sourcePath,
+CSourceWriter::CSourceWriter(const std::string& headerPath, const std::string& sourcePath,
                              const CSourceLayout& layout, OutputGroup* group)
     : state_(std::make_unique<State>(headerPath, sourcePath, layout, group)) {}
 

@@ -34,17 +34,18 @@
 #include "Files.h"
 #include "RowCodec.h"
 
-#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace pelmaro::raw {
 
 struct CSourceLayout {
-    QString identifier; // <identifier>_pixels, <identifier>_mask, <IDENTIFIER>_WIDTH
-    QString sourceName; // named in the opening comment
+    std::string identifier; // <identifier>_pixels, <identifier>_mask, <IDENTIFIER>_WIDTH
+    std::string sourceName; // named in the opening comment
     int width = 0;
     int height = 0;
     ByteOrder order = ByteOrder::BigEndian;
@@ -56,24 +57,24 @@ struct CSourceLayout {
     bool words = false;     // a uint16_t pixel array
     bool swapBytes = false; // words: each with its two bytes exchanged
     bool braces = false;    // split form: brace lists instead of string literals
-    QString section;        // empty: none
-    QString generator;      // "<program> <version>", named in the opening comment
+    std::string section;    // empty: none
+    std::string generator;  // "<program> <version>", named in the opening comment
 };
 
 // Whether `text` may be the identifier of C output: letters, digits and single
 // "_" between them, not starting with a digit, and not a C or C++ keyword. Such
 // a name is never reserved, and neither are the names made of it.
-bool isCIdentifier(const QString& text);
+bool isCIdentifier(std::string_view text);
 
 // The identifier of a file name (a path's folders are dropped): the name less
 // its extension (the last "." on) and less its "(WxH)" group, every character
 // outside A-Z, a-z, 0-9 and "_" as "_", runs of "_" as one, no "_" at either
 // end, and "img_" before a name that is then empty, starts with a digit or is
 // a keyword: "logo(176x220).raw" gives "logo", "7-seg.png" gives "img_7_seg".
-QString cIdentifierOf(const QString& path);
+std::string cIdentifierOf(std::string_view path);
 
 // Whether `text` may name a linker section: letters, digits, "_", ".", "$", "-".
-bool isSectionName(const QString& text);
+bool isSectionName(std::string_view text);
 
 // What a C output puts into flash besides the bytes of its arrays, on a target
 // of 32-bit pointers (ARM Cortex-M, RISC-V, ESP32): the descriptor, and the
@@ -91,8 +92,8 @@ public:
     // Creates the files through temporary ones (AtomicFileWriter, the I/O
     // errors); nothing is in place before commit(). An empty `sourcePath`
     // writes the self-contained header alone.
-    CSourceWriter(const QString& headerPath, const QString& sourcePath, const CSourceLayout& layout,
-                  OutputGroup* group = nullptr);
+    CSourceWriter(const std::string& headerPath, const std::string& sourcePath,
+                  const CSourceLayout& layout, OutputGroup* group = nullptr);
     ~CSourceWriter();
     CSourceWriter(const CSourceWriter&) = delete;
     CSourceWriter& operator=(const CSourceWriter&) = delete;

@@ -1,72 +1,88 @@
 #include "CompanionFile.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "CaseFolding.h"
+#include "FileSystem.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
 
 namespace pelmaro {
 
 namespace {
 
-QStringList namesIn(const QDir& folder) {
-    return folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                            QDir::Name);
+struct PathParts {
+    std::string folder; // "." without one, "/" for the root
+    std::string name;
+};
+
+PathParts partsOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// The name with each code point folded as a case-insensitive comparison folds
-// it, so that two names compare equal ignoring case exactly when their keys are
-// equal (unpaired surrogates are kept as they are).
-QString foldedKey(const QString& name) {
-    QString key;
-    key.reserve(name.size());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar unit = name[i];
-        if (unit.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-            const char32_t folded =
-                QChar::toCaseFolded(QChar::surrogateToUcs4(unit, name[i + 1]));
-            ++i;
-            if (QChar::requiresSurrogates(folded)) {
-                key += QChar(QChar::highSurrogate(folded));
-                key += QChar(QChar::lowSurrogate(folded));
-            } else {
-                key += QChar(char16_t(folded));
-            }
-        } else {
-            key += QChar(char16_t(QChar::toCaseFolded(char32_t(unit.unicode()))));
-        }
+// The order of two names as UTF-16 texts: by code point, except that
+// characters beyond U+FFFF (two units from U+D800 on) come before U+E000 to
+// U+FFFF. In UTF-8 those are the lead bytes F0-F4 against EE-EF.
+bool nameBefore(const std::string& a, const std::string& b) {
+    const auto key = [](unsigned char byte) -> unsigned {
+        if (byte >= 0xF0)
+            return byte - 0xF0 + 0xEE; // the pairs, before U+E000..U+FFFF
+        if (byte == 0xEE || byte == 0xEF)
+            return byte + 0x10;
+        return byte;
+    };
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x != y)
+            return key(x) < key(y);
     }
-    return key;
+    return a.size() < b.size();
+}
+
+// The names in the folder, in name order; none when it cannot be listed.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (fs::listFolder(folder, names) != 0)
+        names.clear();
+    std::sort(names.begin(), names.end(), nameBefore);
+    return names;
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+    return folder + '/' + name;
 }
 
 } // namespace
 
-QString findCompanionFile(const QString& exactPath) {
-    const QFileInfo exact(exactPath);
-    if (exact.exists())
+std::string findCompanionFile(const std::string& exactPath) {
+    if (fs::statusOf(exactPath).exists)
         return exactPath;
-    for (const QString& name : namesIn(exact.absoluteDir())) {
-        if (name.compare(exact.fileName(), Qt::CaseInsensitive) == 0)
-            return exact.path() + QLatin1Char('/') + name;
+    const PathParts parts = partsOf(exactPath);
+    const std::string wanted = caseFolded(parts.name);
+    for (const std::string& name : namesIn(parts.folder)) {
+        if (caseFolded(name) == wanted)
+            return joined(parts.folder, name);
     }
-    return QString();
+    return {};
 }
 
-QString CompanionFinder::find(const QString& exactPath) {
-    const QFileInfo exact(exactPath);
-    if (exact.exists())
+std::string CompanionFinder::find(const std::string& exactPath) {
+    if (fs::statusOf(exactPath).exists)
         return exactPath;
-    const QString folder = exact.absolutePath();
-    auto listed = folders_.find(folder);
+    const PathParts parts = partsOf(exactPath);
+    auto listed = folders_.find(parts.folder);
     if (listed == folders_.end()) {
-        QHash<QString, QString> names;
-        for (const QString& name : namesIn(exact.absoluteDir())) {
-            const QString key = foldedKey(name);
-            if (!names.contains(key)) // the first in name order stays
-                names.insert(key, name);
-        }
-        listed = folders_.insert(folder, std::move(names));
+        std::unordered_map<std::string, std::string> names;
+        for (const std::string& name : namesIn(parts.folder))
+            names.emplace(caseFolded(name), name); // the first in name order stays
+        listed = folders_.emplace(parts.folder, std::move(names)).first;
     }
-    const auto found = listed->constFind(foldedKey(exact.fileName()));
-    return found == listed->cend() ? QString() : exact.path() + QLatin1Char('/') + *found;
+    const auto found = listed->second.find(caseFolded(parts.name));
+    return found == listed->second.end() ? std::string() : joined(parts.folder, found->second);
 }
 
 } // namespace pelmaro

@@ -1,29 +1,30 @@
 // Companion files (the mask picture beside a picture) on a file system whose
 // names are case-sensitive: pictures written by this program carry "_mask.BMP",
-// pictures made elsewhere usually "_mask.bmp".
+// pictures made elsewhere usually "_mask.bmp". Paths are UTF-8.
 #pragma once
 
-#include <QHash>
-#include <QString>
+#include <string>
+#include <unordered_map>
 
 namespace pelmaro {
 
 // `exactPath` when anything of that name exists; otherwise anything in the same
-// folder whose name equals it ignoring letter case (the first in name order);
+// folder whose name equals it ignoring letter case (the first in name order),
+// as the folder of `exactPath` ("." when it has none), "/" and the name;
 // otherwise "". A folder, pipe or device found so is returned too, for its
 // reader to refuse rather than to be passed over.
-QString findCompanionFile(const QString& exactPath);
+std::string findCompanionFile(const std::string& exactPath);
 
 // findCompanionFile() for many pictures in a row: each folder is listed once,
 // at the first look into it, instead of once for every picture, so that a
 // thousand pictures in one folder cost a thousand lookups, not a million.
 class CompanionFinder {
 public:
-    QString find(const QString& exactPath);
+    std::string find(const std::string& exactPath);
 
 private:
-    // Absolute folder -> case-folded name -> the first name in name order.
-    QHash<QString, QHash<QString, QString>> folders_;
+    // Folder -> case-folded name -> the first name in name order.
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> folders_;
 };
 
 } // namespace pelmaro

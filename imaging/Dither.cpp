@@ -12,7 +12,7 @@ namespace {
 // two quantizers below it takes (5 bits or 6).
 constexpr int channelShift[3] = {16, 8, 0};
 constexpr int quantizerOf[3] = {0, 1, 0};
-constexpr QRgb lowBits = 0x00070307u;
+constexpr Rgb lowBits = 0x00070307u;
 
 // The diffusion cannot run as vector code: each pixel's colour waits for the
 // error of the pixel before it, and each row for the whole row above, as rows
@@ -62,11 +62,11 @@ constexpr Quantizer quantizers[2] = {quantizer(3), quantizer(2)};
 // One row in the direction `step` (+1 or -1); `errors` points at position 0.
 // On entry errors[x] holds the terms the row above left for pixel x; on exit
 // it holds those this row leaves for the row below.
-template <int step> void diffuseRow(QRgb* row, int width, std::int32_t* errors) {
+template <int step> void diffuseRow(Rgb* row, int width, std::int32_t* errors) {
     std::int32_t right[3] = {0, 0, 0};    // 7 E for the next pixel of this row
     std::int32_t diagonal[3] = {0, 0, 0}; // the last pixel's term for the one below the next
     for (int i = 0, x = step > 0 ? 0 : width - 1; i < width; ++i, x += step) {
-        const QRgb pixel = row[x];
+        const Rgb pixel = row[x];
         std::int32_t* here = errors + 3 * x;
         std::int32_t* behind = errors + 3 * (x - step);
         std::int32_t error[3];
@@ -77,7 +77,7 @@ template <int step> void diffuseRow(QRgb* row, int width, std::int32_t* errors) 
                 right[c] = 7 * error[c];
             }
         } else {
-            QRgb result = pixel & 0xFF000000u;
+            Rgb result = pixel & 0xFF000000u;
             for (int c = 0; c < 3; ++c) {
                 const auto value = static_cast<std::int32_t>(pixel >> channelShift[c] & 0xFF);
                 const int sum = 16 * value + here[c] + 8 + right[c] - lowestSum;
@@ -85,7 +85,7 @@ template <int step> void diffuseRow(QRgb* row, int width, std::int32_t* errors) 
                 const Step& next = quantizers[quantizerOf[c]].steps[static_cast<std::size_t>(sum)];
                 right[c] = next.sevenErrors;
                 error[c] = next.error;
-                result |= static_cast<QRgb>(next.level) << channelShift[c];
+                result |= static_cast<Rgb>(next.level) << channelShift[c];
             }
             row[x] = result;
         }
@@ -102,7 +102,7 @@ template <int step> void diffuseRow(QRgb* row, int width, std::int32_t* errors) 
 Dither565::Dither565(int width)
     : width_(width), errors_(3 * (static_cast<std::size_t>(width) + 2), 0) {}
 
-void Dither565::apply(QRgb* row) {
+void Dither565::apply(Rgb* row) {
     std::int32_t* errors = errors_.data() + 3;
     // The edge positions only catch terms; they are never read.
     std::fill_n(errors - 3, 3, 0);

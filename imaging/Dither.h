@@ -13,7 +13,7 @@
 // Only one row of error terms is kept, whatever the height of the picture.
 #pragma once
 
-#include <QRgb>
+#include "Pixels.h"
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +24,7 @@ public:
     explicit Dither565(int width);
 
     // The next row of the picture: the rows come from the top down, each once.
-    void apply(QRgb* row);
+    void apply(Rgb* row);
 
 private:
     int width_;

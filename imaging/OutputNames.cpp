@@ -2,44 +2,133 @@
 
 #include "FileNames.h"
 
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
 namespace pelmaro {
 
 namespace {
 
+// A character of a UTF-8 text: where its bytes start, and how many UTF-16
+// units it counts as.
+struct Character {
+    std::size_t start;
+    int units;
+};
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The length of the UTF-8 character at `at`, or 0 when the byte there starts
+// none (a stray, overlong or surrogate form, or one cut short).
+std::size_t characterLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) {
+        return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
+    };
+    const unsigned lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return isContinuation(byte(1)) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned second = byte(1);
+        const bool allowed = lead == 0xE0   ? second >= 0xA0 && second <= 0xBF
+                             : lead == 0xED ? second >= 0x80 && second <= 0x9F
+                                            : isContinuation(second);
+        return allowed && isContinuation(byte(2)) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned second = byte(1);
+        const bool allowed = lead == 0xF0   ? second >= 0x90 && second <= 0xBF
+                             : lead == 0xF4 ? second >= 0x80 && second <= 0x8F
+                                            : isContinuation(second);
+        return allowed && isContinuation(byte(2)) && isContinuation(byte(3)) ? 4 : 0;
+    }
+    return 0;
+}
+
+std::vector<Character> charactersOf(std::string_view text) {
+    std::vector<Character> characters;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = characterLength(text, at);
+        characters.push_back({at, length == 4 ? 2 : 1});
+        at += length == 0 ? 1 : length;
+    }
+    return characters;
+}
+
+std::size_t unitsOf(const std::vector<Character>& characters) {
+    std::size_t units = 0;
+    for (const Character& c : characters)
+        units += static_cast<std::size_t>(c.units);
+    return units;
+}
+
+// The text less its last `count` UTF-16 units.
+std::string chopped(std::string_view text, std::size_t count) {
+    const std::vector<Character> characters = charactersOf(text);
+    std::size_t i = characters.size();
+    while (count > 0 && i > 0) {
+        --i;
+        if (static_cast<std::size_t>(characters[i].units) > count) // the first half stays
+            return std::string(text.substr(0, characters[i].start)) + '?';
+        count -= static_cast<std::size_t>(characters[i].units);
+    }
+    return std::string(text.substr(0, i == characters.size() ? text.size() : characters[i].start));
+}
+
+// The last `count` UTF-16 units of the text.
+std::string lastUnits(std::string_view text, std::size_t count) {
+    const std::vector<Character> characters = charactersOf(text);
+    std::size_t i = characters.size();
+    while (count > 0 && i > 0) {
+        --i;
+        if (static_cast<std::size_t>(characters[i].units) > count) // the second half stays
+            return '?' + std::string(text.substr(i + 1 < characters.size()
+                                                     ? characters[i + 1].start
+                                                     : text.size()));
+        count -= static_cast<std::size_t>(characters[i].units);
+    }
+    return std::string(text.substr(i == characters.size() ? text.size() : characters[i].start));
+}
+
 // The folder an output of `source` goes to, with its trailing "/".
-QString outputFolderOf(const QString& source, const QString& outputFolder) {
-    if (outputFolder.isEmpty())
+std::string outputFolderOf(const std::string& source, const std::string& outputFolder) {
+    if (outputFolder.empty())
         return folderOf(source);
-    return outputFolder.endsWith(u'/') ? outputFolder : outputFolder + u'/';
+    return outputFolder.back() == '/' ? outputFolder : outputFolder + '/';
 }
 
 // The name less its last `count` characters; nothing when it is not longer.
-QString shortened(const QString& name, qsizetype count) {
-    return name.size() > count ? name.chopped(count) : QString();
+std::string shortened(const std::string& name, std::size_t count) {
+    return unitsOf(charactersOf(name)) > count ? chopped(name, count) : std::string();
 }
 
 } // namespace
 
-QString outputPathOf(const QString& source, const QString& extension, const QString& outputFolder) {
+std::string outputPathOf(const std::string& source, const std::string& extension,
+                         const std::string& outputFolder) {
     return outputFolderOf(source, outputFolder) + shortened(fileNameOf(source), 3) + extension;
 }
 
-QString headerOutputPathOf(const QString& source, const QString& identifier,
-                           const QString& outputFolder) {
-    return outputFolderOf(source, outputFolder) + identifier + QStringLiteral(".h");
+std::string headerOutputPathOf(const std::string& source, const std::string& identifier,
+                               const std::string& outputFolder) {
+    return outputFolderOf(source, outputFolder) + identifier + ".h";
 }
 
-QString maskOutputPathOf(const QString& picturePath) {
-    const QString name = fileNameOf(picturePath);
-    return folderOf(picturePath) + shortened(name, 4) + QStringLiteral("_mask.") + name.right(3);
+std::string maskOutputPathOf(const std::string& picturePath) {
+    const std::string name = fileNameOf(picturePath);
+    return folderOf(picturePath) + shortened(name, 4) + "_mask." + lastUnits(name, 3);
 }
 
-QString maskInputNameOf(const QString& picturePath) {
-    return withoutExtension(picturePath) + QStringLiteral("_mask") + extensionOf(picturePath);
+std::string maskInputNameOf(const std::string& picturePath) {
+    return withoutExtension(picturePath) + "_mask" + extensionOf(picturePath);
 }
 
-QString bitmapMaskNameOf(const QString& bitmapPath) {
-    return bitmapPath.left(bitmapPath.size() - 4) + QStringLiteral("_mask.bmp");
+std::string bitmapMaskNameOf(const std::string& bitmapPath) {
+    if (unitsOf(charactersOf(bitmapPath)) < 4)
+        return bitmapPath + "_mask.bmp";
+    return chopped(bitmapPath, 4) + "_mask.bmp";
 }
 
 } // namespace pelmaro

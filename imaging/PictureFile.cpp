@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -25,13 +26,13 @@ namespace {
 // Opens the file the way the picture stream does, so that the reason for a
 // failure is the system's own; a pipe or device would keep the reader waiting.
 void checkReadable(const QString& path) {
-    const FileDescriptor file(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file.isOpen())
-        throwCannotOpenFile(path, errno);
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        throw Error(QStringLiteral("Picture is not valid: not a regular file"));
+    fs::File file;
+    bool notRegular = false;
+    if (const int error = fs::openRegular(path.toStdString(), file, &notRegular)) {
+        if (notRegular)
+            throw Error(ErrorCode::PictureNotValid, {}, ErrorStep::Open, 0, "not a regular file");
+        throwCannotOpenFile(path.toStdString(), error);
+    }
 }
 
 QImage asRgb32(QImage picture) {
@@ -59,20 +60,20 @@ QImage readIntoClearedPicture(QImageReader& reader) {
 
 } // namespace
 
-bool beyondAllocationLimit(qint64 width, qint64 height) {
+bool beyondAllocationLimit(std::int64_t width, std::int64_t height) {
     return picture::beyondMemoryLimit(width, height);
 }
 
 QImage loadBmpPicture(const QString& path) {
     // Opening errors and rows beyond the end of the file are the row reader's.
-    bmp::BmpRowReader rows(path);
+    bmp::BmpRowReader rows(path.toStdString());
     if (rows.decodes())
-        return rows.picture();
+        return toImage(rows.picture());
     QImageReader reader(path, "bmp");
     reader.setDecideFormatFromContent(false);
     const QImage picture = readIntoClearedPicture(reader);
     if (picture.isNull())
-        throw Error(QStringLiteral("Bitmap image is not valid"));
+        throw Error(ErrorCode::BitmapNotValid);
     return asRgb32(picture);
 }
 
@@ -82,11 +83,12 @@ namespace {
 std::vector<std::uint8_t> fileBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throwCannotOpenFile(path, errno);
+        throwCannotOpenFile(path.toStdString(), errno);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)));
     const qint64 read = file.read(reinterpret_cast<char*>(bytes.data()), qint64(bytes.size()));
     if (read < 0)
-        throw Error(QStringLiteral("Picture is not valid: Unable to read image data"));
+        throw Error(ErrorCode::PictureNotValid, path.toStdString(), ErrorStep::Read, 0,
+                    "Unable to read image data");
     bytes.resize(static_cast<std::size_t>(read));
     return bytes;
 }
@@ -95,9 +97,9 @@ std::vector<std::uint8_t> fileBytes(const QString& path) {
 // for the kinds it leaves alone Qt's, with the messages of any picture.
 QImage loadBitmapContent(const QString& path) {
     try {
-        bmp::BmpRowReader rows(path);
+        bmp::BmpRowReader rows(path.toStdString());
         if (rows.decodes())
-            return rows.picture();
+            return toImage(rows.picture());
     } catch (const Error&) {
         // A bitmap shorter than its rows: Qt's reader tells what it makes of it.
     }
@@ -112,8 +114,10 @@ QImage loadBitmapContent(const QString& path) {
                                    "a picture may take")
                         .arg(claimed.width())
                         .arg(claimed.height())
-                        .arg(picture::memoryLimitMiB));
-    throw Error(QStringLiteral("Picture is not valid: %1").arg(reader.errorString()));
+                        .arg(picture::memoryLimitMiB)
+                        .toStdString());
+    throw Error(ErrorCode::PictureNotValid, {}, ErrorStep::Read, 0,
+                reader.errorString().toStdString());
 }
 
 // The decoded pixels as a picture that owns them, without a copy.
@@ -136,7 +140,7 @@ QImage loadPicture(const QString& path, Alpha alpha) {
     try {
         decoded = picture::decodePicture(bytes);
     } catch (const picture::DecodeError& error) {
-        throw Error(QString::fromStdString(error.what()));
+        throw Error(std::string(error.what()));
     }
     if (alpha == Alpha::Keep && decoded.hasAlpha)
         return pictureOf(std::move(decoded), QImage::Format_ARGB32);
@@ -159,9 +163,79 @@ void writePngFile(const QString& path, const QImage& picture, OutputGroup* group
     } catch (const std::exception&) {
         throwStreamWriteError();
     }
-    AtomicFileWriter file(path, WriteErrors::Stream, group);
+    AtomicFileWriter file(path.toStdString(), WriteErrors::Stream, group);
     file.write(bytes);
     file.commit();
+}
+
+QImage toImage(const Picture& picture) {
+    QImage image(picture.width, picture.height,
+                 picture.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull() && !picture.isNull())
+        throw std::bad_alloc();
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(image.scanLine(y), picture.row(y), sizeof(Rgb) * std::size_t(picture.width));
+    return image;
+}
+
+Picture toPicture(const QImage& image) {
+    const QImage rgb = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32)
+                                               : asRgb32(image);
+    Picture picture(rgb.width(), rgb.height(), image.hasAlphaChannel());
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(picture.row(y), rgb.constScanLine(y), sizeof(Rgb) * std::size_t(picture.width));
+    return picture;
+}
+
+void paintPicture(QImage& picture, const RowSource& rows) {
+    const int width = picture.width();
+    const int height = picture.height();
+    const bool together = picture.bytesPerLine() == qsizetype(sizeof(Rgb)) * width;
+    const int band = together ? bandRowsOf(width, height) : 1;
+    for (int first = 0; first < height; first += band)
+        rows(first, std::min(band, height - first),
+             reinterpret_cast<Rgb*>(picture.scanLine(first)));
+}
+
+RowSource pictureRows(const QImage& picture, int width) {
+    // ARGB32 pixels qualify as they are: turning them into RGB32 only drops
+    // the alpha channel. The picture is shared, not copied.
+    QImage source = picture.format() == QImage::Format_ARGB32 || picture.isNull()
+                        ? picture
+                        : asRgb32(picture);
+    if (!picture.isNull() && source.isNull())
+        throw std::bad_alloc();
+    RowSource rows = pixelRows(reinterpret_cast<const Rgb*>(source.constBits()), source.width(),
+                               source.height(), std::size_t(source.bytesPerLine()) / sizeof(Rgb),
+                               width);
+    return [source = std::move(source), rows = std::move(rows)](int first, int count, Rgb* out) {
+        rows(first, count, out);
+    };
+}
+
+namespace {
+
+void preparePicture(QImage& picture, int width, int height) {
+    if (picture.isNull() || picture.width() != width || picture.height() != height ||
+        picture.format() != QImage::Format_RGB32)
+        picture = QImage(width, height, QImage::Format_RGB32);
+    if (picture.isNull())
+        throw std::bad_alloc();
+}
+
+} // namespace
+
+void readRawPicture(raw::RawFileReader& file, QImage& picture, raw::ByteOrder order,
+                    raw::PixelLayout layout) {
+    preparePicture(picture, file.width(), file.height());
+    paintPicture(picture, [&](int first, int count, Rgb* rows) {
+        file.readPixelRows(first, count, rows, order, layout);
+    });
+}
+
+void readRawMaskPicture(raw::RawFileReader& file, QImage& picture) {
+    preparePicture(picture, file.width(), file.height());
+    paintPicture(picture, file.maskRows());
 }
 
 } // namespace pelmaro

@@ -6,6 +6,9 @@
 #pragma once
 
 #include "Files.h"
+#include "Pixels.h"
+#include "RawFileReader.h"
+#include "RowCodec.h"
 
 #include <QImage>
 #include <QString>
@@ -39,6 +42,26 @@ void writePngFile(const QString& path, const QImage& picture, OutputGroup* group
 // Whether a width x height picture would need more than the memory limit of a
 // picture as 32-bit pixels (picture::memoryLimitMiB, the same as Qt's image
 // readers' default allocation limit).
-bool beyondAllocationLimit(qint64 width, qint64 height);
+using pelmaro::beyondAllocationLimit; // Pixels.h
+
+// Pictures of the engine (Pixels.h) as Qt pictures and back, and their rows.
+QImage toImage(const Picture& picture);
+Picture toPicture(const QImage& image);
+void paintPicture(QImage& picture, const RowSource& rows);
+RowSource pictureRows(const QImage& picture, int width);
+// The whole picture, or mask plane, of a RAW file painted into `picture`: it
+// becomes a width x height Format_RGB32 picture first unless it is one already.
+void readRawPicture(raw::RawFileReader& file, QImage& picture,
+                    raw::ByteOrder order = raw::ByteOrder::BigEndian,
+                    raw::PixelLayout layout = raw::PixelLayout::Rgb565);
+void readRawMaskPicture(raw::RawFileReader& file, QImage& picture);
+inline void readRawPicture(raw::RawFileReader&& file, QImage& picture,
+                           raw::ByteOrder order = raw::ByteOrder::BigEndian,
+                           raw::PixelLayout layout = raw::PixelLayout::Rgb565) {
+    readRawPicture(file, picture, order, layout);
+}
+inline void readRawMaskPicture(raw::RawFileReader&& file, QImage& picture) {
+    readRawMaskPicture(file, picture);
+}
 
 } // namespace pelmaro

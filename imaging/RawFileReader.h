@@ -11,9 +11,9 @@
 
 #include "Files.h"
 
-#include <QImage>
-#include <QString>
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -27,7 +27,10 @@ public:
     // shorter than its pixel plane. `maskStride`: the bytes of a mask row when
     // each row starts on a byte (RawWriter.h), 0 for the continuous plane of
     // the format.
-    RawFileReader(const QString& path, int width, int height, std::size_t maskStride = 0);
+    RawFileReader(const std::string& path, int width, int height, std::size_t maskStride = 0);
+    // The same of bytes from `source` (a buffer in memory, ...).
+    RawFileReader(std::unique_ptr<ByteSource> source, int width, int height,
+                  std::size_t maskStride = 0);
 
     // Whether the file is longer than its pixel plane: M = L - 2N > 0.
     bool hasMask() const { return maskLength_ > 0; }
@@ -39,7 +42,7 @@ public:
 
     // Rows [firstRow, firstRow + rowCount) of the picture, decoded into
     // `rows` (a RowSource).
-    void readPixelRows(int firstRow, int rowCount, QRgb* rows, ByteOrder order,
+    void readPixelRows(int firstRow, int rowCount, Rgb* rows, ByteOrder order,
                        PixelLayout layout = PixelLayout::Rgb565);
 
     // The mask bytes: at most ceil(N / 8) (height * maskStride in rows), fewer
@@ -50,19 +53,20 @@ public:
     // once. Pixels a short plane does not reach are white.
     RowSource maskRows();
 
-    // The whole picture, or the whole mask plane as a picture, painted into
-    // `picture`: it becomes a width x height Format_RGB32 picture first unless
-    // it is one already.
-    void readPicture(QImage& picture, ByteOrder order = ByteOrder::BigEndian,
-                     PixelLayout layout = PixelLayout::Rgb565);
-    void readMaskPicture(QImage& picture);
+    // The whole picture, or the whole mask plane as a picture.
+    Picture readPicture(ByteOrder order = ByteOrder::BigEndian,
+                        PixelLayout layout = PixelLayout::Rgb565);
+    Picture readMaskPicture();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
 
 private:
     int width_;
     int height_;
     std::size_t pixelBytes_; // checked before the file is opened
     std::size_t maskStride_;
-    InputFile file_;
+    std::unique_ptr<ByteSource> file_;
     std::int64_t maskLength_ = 0;
 };
 

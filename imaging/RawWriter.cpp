@@ -40,7 +40,7 @@ std::vector<std::uint8_t> maskPlaneOf(int width, int height, const RowSource* ma
     }
     std::vector<std::uint8_t> plane(length, 0x00);
     const int bandRows = bandRowsOf(width, height);
-    thread_local std::vector<QRgb> rows;
+    thread_local std::vector<Rgb> rows;
     rows.resize(static_cast<std::size_t>(bandRows) * static_cast<std::size_t>(width));
     for (int first = 0; first < height; first += bandRows) {
         const int count = std::min(bandRows, height - first);
@@ -58,7 +58,7 @@ void writeRaw(int width, int height, const RowSource& pixels, const RowSource* m
     const int bandRows = bandRowsOf(width, height);
     // Kept from one file to the next on each thread: memory touched for the
     // first time costs more than converting the pixels put into it.
-    thread_local std::vector<QRgb> rows;
+    thread_local std::vector<Rgb> rows;
     thread_local std::vector<std::uint8_t> words;
     std::vector<std::uint8_t> maskPlane;
     if (encoding.maskPlane)
@@ -74,7 +74,7 @@ void writeRaw(int width, int height, const RowSource& pixels, const RowSource* m
         const int count = std::min(bandRows, height - first);
         pixels(first, count, rows.data());
         for (int k = 0; k < count; ++k) {
-            QRgb* row = rows.data() + static_cast<std::size_t>(k) * width;
+            Rgb* row = rows.data() + static_cast<std::size_t>(k) * width;
             if (dither)
                 dither->apply(row);
             encodeWordRow(row, words.data() + k * rowBytes, width, encoding.order, encoding.layout);
@@ -85,7 +85,7 @@ void writeRaw(int width, int height, const RowSource& pixels, const RowSource* m
         sink(maskPlane);
 }
 
-void writeRawFile(const QString& path, int width, int height, const RowSource& pixels,
+void writeRawFile(const std::string& path, int width, int height, const RowSource& pixels,
                   const RowSource* mask, const RawEncoding& encoding, OutputGroup* group) {
     // The file is created with the first bytes, once the mask plane is made:
     // a mask that cannot be read leaves nothing behind, not even for a moment.

@@ -5,7 +5,7 @@
 #include "Files.h"
 #include "RowCodec.h"
 
-#include <QString>
+#include <string>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -49,7 +49,7 @@ void writeRaw(int width, int height, const RowSource& pixels, const RowSource* m
               const RawEncoding& encoding, const ByteSink& sink);
 
 // The same bytes written to `path`, whole or not at all, with the I/O errors.
-void writeRawFile(const QString& path, int width, int height, const RowSource& pixels,
+void writeRawFile(const std::string& path, int width, int height, const RowSource& pixels,
                   const RowSource* mask, const RawEncoding& encoding = {},
                   OutputGroup* group = nullptr);
 

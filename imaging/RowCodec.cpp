@@ -3,30 +3,31 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace pelmaro::raw {
 
 namespace {
 
-constexpr QRgb black = 0xFF000000u;
-constexpr QRgb white = 0xFFFFFFFFu;
+constexpr Rgb black = 0xFF000000u;
+constexpr Rgb white = 0xFFFFFFFFu;
 
-template <PixelLayout layout> inline QRgb pixelOfWord(unsigned word) {
+template <PixelLayout layout> inline Rgb pixelOfWord(unsigned word) {
     if constexpr (layout == PixelLayout::Rgb565)
         return black | (word & 0xF800u) << 8 | (word & 0x07E0u) << 5 | (word & 0x001Fu) << 3;
     else
         return black | (word & 0x001Fu) << 19 | (word & 0x07E0u) << 5 | (word & 0xF800u) >> 8;
 }
 
-template <PixelLayout layout> inline unsigned wordOfPixel(QRgb pixel) {
+template <PixelLayout layout> inline unsigned wordOfPixel(Rgb pixel) {
     if constexpr (layout == PixelLayout::Rgb565)
         return (pixel >> 8 & 0xF800u) | (pixel >> 5 & 0x07E0u) | (pixel >> 3 & 0x001Fu);
     else
         return (pixel >> 19 & 0x001Fu) | (pixel >> 5 & 0x07E0u) | (pixel << 8 & 0xF800u);
 }
 
-inline bool isBlack(QRgb pixel) {
+inline bool isBlack(Rgb pixel) {
     return (pixel & 0x00FFFFFFu) == 0;
 }
 
@@ -51,7 +52,7 @@ bool maskBit(std::span<const std::uint8_t> mask, std::uint64_t index) {
 // positions and shifts, which the compiler turns into vector code.
 template <ByteOrder order, PixelLayout layout>
 [[gnu::always_inline]] inline void decodeWords(const std::uint8_t* __restrict words,
-                                               QRgb* __restrict row, int width) {
+                                               Rgb* __restrict row, int width) {
     constexpr int high = order == ByteOrder::BigEndian ? 0 : 1;
     for (int x = 0; x < width; ++x) {
         const unsigned word = unsigned(words[2 * x + high]) << 8 | words[2 * x + 1 - high];
@@ -60,7 +61,7 @@ template <ByteOrder order, PixelLayout layout>
 }
 
 template <ByteOrder order, PixelLayout layout>
-[[gnu::always_inline]] inline void encodeWords(const QRgb* __restrict row,
+[[gnu::always_inline]] inline void encodeWords(const Rgb* __restrict row,
                                                std::uint8_t* __restrict words, int width) {
     constexpr int high = order == ByteOrder::BigEndian ? 0 : 1;
     for (int x = 0; x < width; ++x) {
@@ -70,7 +71,7 @@ template <ByteOrder order, PixelLayout layout>
     }
 }
 
-PELMARO_ROW_KERNEL void decodeWordRow(const std::uint8_t* words, QRgb* row, int width,
+PELMARO_ROW_KERNEL void decodeWordRow(const std::uint8_t* words, Rgb* row, int width,
                                       ByteOrder order, PixelLayout layout) {
     using enum ByteOrder;
     using enum PixelLayout;
@@ -87,7 +88,7 @@ PELMARO_ROW_KERNEL void decodeWordRow(const std::uint8_t* words, QRgb* row, int 
     }
 }
 
-PELMARO_ROW_KERNEL void encodeWordRow(const QRgb* row, std::uint8_t* words, int width,
+PELMARO_ROW_KERNEL void encodeWordRow(const Rgb* row, std::uint8_t* words, int width,
                                       ByteOrder order, PixelLayout layout) {
     using enum ByteOrder;
     using enum PixelLayout;
@@ -105,7 +106,7 @@ PELMARO_ROW_KERNEL void encodeWordRow(const QRgb* row, std::uint8_t* words, int 
 }
 
 PELMARO_ROW_KERNEL void decodeMaskRow(std::span<const std::uint8_t> mask, std::uint64_t firstBit,
-                                      QRgb* row, int width) {
+                                      Rgb* row, int width) {
     // The bytes the row covers in full take one test per pixel on a byte
     // loaded once; the bits at either end and beyond the plane go one by one.
     int x = 0;
@@ -123,7 +124,7 @@ PELMARO_ROW_KERNEL void decodeMaskRow(std::span<const std::uint8_t> mask, std::u
         row[x] = maskBit(mask, firstBit + x) ? black : white;
 }
 
-PELMARO_ROW_KERNEL void encodeMaskRow(const QRgb* row, std::uint64_t firstBit, std::uint8_t* mask,
+PELMARO_ROW_KERNEL void encodeMaskRow(const Rgb* row, std::uint64_t firstBit, std::uint8_t* mask,
                                       int width) {
     int x = 0;
     for (; x < width && (firstBit + x) % 8 != 0; ++x)
@@ -164,19 +165,7 @@ namespace pelmaro {
 
 namespace {
 
-constexpr QRgb outside = 0xFFFFFFFFu;
-
-// The picture as 32-bit pixels whose low 24 bits are the colour. ARGB32 pixels
-// qualify as they are: turning them into RGB32 only drops the alpha channel.
-QImage asRgb32(const QImage& picture) {
-    const QImage::Format format = picture.format();
-    if (picture.isNull() || format == QImage::Format_RGB32 || format == QImage::Format_ARGB32)
-        return picture;
-    QImage converted = picture.convertToFormat(QImage::Format_RGB32);
-    if (converted.isNull())
-        throw std::bad_alloc();
-    return converted;
-}
+constexpr Rgb outside = 0xFFFFFFFFu;
 
 } // namespace
 
@@ -186,25 +175,22 @@ int bandRowsOf(int width, int height) {
                                                     static_cast<std::size_t>(height)));
 }
 
-void paintPicture(QImage& picture, const RowSource& rows) {
-    const int width = picture.width();
-    const int height = picture.height();
-    const bool together = picture.bytesPerLine() == qsizetype(sizeof(QRgb)) * width;
-    const int band = together ? bandRowsOf(width, height) : 1;
-    for (int first = 0; first < height; first += band)
-        rows(first, std::min(band, height - first),
-             reinterpret_cast<QRgb*>(picture.scanLine(first)));
+void paintPicture(Picture& picture, const RowSource& rows) {
+    const int band = bandRowsOf(picture.width, picture.height);
+    for (int first = 0; first < picture.height; first += band)
+        rows(first, std::min(band, picture.height - first), picture.row(first));
 }
 
-RowSource pictureRows(const QImage& picture, int width) {
-    return [source = asRgb32(picture), width](int first, int count, QRgb* rows) {
-        const int covered = std::clamp(source.width(), 0, width);
+RowSource pixelRows(const Rgb* pixels, int pictureWidth, int pictureHeight, std::size_t stride,
+                    int width) {
+    return [=](int first, int count, Rgb* rows) {
+        const int covered = std::clamp(pictureWidth, 0, width);
         for (int k = 0; k < count; ++k) {
-            QRgb* row = rows + static_cast<std::size_t>(k) * width;
+            Rgb* row = rows + static_cast<std::size_t>(k) * width;
             const int y = first + k;
             int x = 0;
-            if (y < source.height()) {
-                std::memcpy(row, source.constScanLine(y), sizeof(QRgb) * covered);
+            if (y < pictureHeight) {
+                std::memcpy(row, pixels + std::size_t(y) * stride, sizeof(Rgb) * covered);
                 x = covered;
             }
             std::fill(row + x, row + width, outside);
@@ -212,20 +198,29 @@ RowSource pictureRows(const QImage& picture, int width) {
     };
 }
 
+RowSource pictureRows(Picture picture, int width) {
+    const auto held = std::make_shared<const Picture>(std::move(picture));
+    RowSource rows = pixelRows(held->pixels.data(), held->width, held->height,
+                               std::size_t(held->width), width);
+    return [held, rows = std::move(rows)](int first, int count, Rgb* out) {
+        rows(first, count, out);
+    };
+}
+
 } // namespace pelmaro
 
 namespace pelmaro::bmp {
 
-void encodeBgrRow(const QRgb* __restrict row, std::uint8_t* __restrict bgr, int width) {
+void encodeBgrRow(const Rgb* __restrict row, std::uint8_t* __restrict bgr, int width) {
     int x = 0;
     // On a little-endian machine a pixel's four bytes in memory are blue,
     // green, red, alpha: each is stored whole, its alpha byte overwritten by
     // the next pixel. The last pixel goes byte by byte, as nothing may follow.
     if constexpr (std::endian::native == std::endian::little)
         for (; x + 1 < width; ++x)
-            std::memcpy(bgr + 3 * x, row + x, sizeof(QRgb));
+            std::memcpy(bgr + 3 * x, row + x, sizeof(Rgb));
     for (; x < width; ++x) {
-        const QRgb pixel = row[x];
+        const Rgb pixel = row[x];
         bgr[3 * x] = static_cast<std::uint8_t>(pixel);
         bgr[3 * x + 1] = static_cast<std::uint8_t>(pixel >> 8);
         bgr[3 * x + 2] = static_cast<std::uint8_t>(pixel >> 16);

@@ -18,8 +18,8 @@
 // BMP rows: three bytes a pixel, blue, green, red.
 #pragma once
 
-#include <QImage>
-#include <QRgb>
+#include "Pixels.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,19 +31,19 @@ enum class ByteOrder { BigEndian, LittleEndian };
 enum class PixelLayout { Rgb565, Bgr565 };
 
 // `width` pixels from 2 * width bytes of pixel words.
-void decodeWordRow(const std::uint8_t* words, QRgb* row, int width, ByteOrder order,
+void decodeWordRow(const std::uint8_t* words, Rgb* row, int width, ByteOrder order,
                    PixelLayout layout = PixelLayout::Rgb565);
 // 2 * width bytes of pixel words from `width` pixels.
-void encodeWordRow(const QRgb* row, std::uint8_t* words, int width, ByteOrder order,
+void encodeWordRow(const Rgb* row, std::uint8_t* words, int width, ByteOrder order,
                    PixelLayout layout = PixelLayout::Rgb565);
 
 // `width` black or white pixels from the mask bits firstBit, firstBit + 1, ...;
 // bits beyond the end of `mask` read as clear.
-void decodeMaskRow(std::span<const std::uint8_t> mask, std::uint64_t firstBit, QRgb* row,
+void decodeMaskRow(std::span<const std::uint8_t> mask, std::uint64_t firstBit, Rgb* row,
                    int width);
 // Sets mask bits firstBit, firstBit + 1, ... for the row's black pixels; the
 // bits of the other pixels are left as they are (a plane starts out clear).
-void encodeMaskRow(const QRgb* row, std::uint64_t firstBit, std::uint8_t* mask, int width);
+void encodeMaskRow(const Rgb* row, std::uint64_t firstBit, std::uint8_t* mask, int width);
 
 } // namespace pelmaro::raw
 
@@ -60,22 +60,24 @@ using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
 // Fills `rows` with rows [first, first + count) of a picture, from the top
 // down, each `width` pixels long and right after the one before; `width` is
 // the width of the picture being written.
-using RowSource = std::function<void(int first, int count, QRgb* rows)>;
+using RowSource = std::function<void(int first, int count, Rgb* rows)>;
 
-// Paints every row of `picture`, a Format_RGB32 picture, from `rows`: a band
-// at a time where its rows lie one after another, else row by row.
-void paintPicture(QImage& picture, const RowSource& rows);
+// Paints every row of `picture` from `rows`, a band at a time.
+void paintPicture(Picture& picture, const RowSource& rows);
 
-// The rows of `picture` (any format) as rows `width` pixels long: positions the
-// picture does not cover read as 0xFFFFFFFF. The picture is shared, not copied,
-// unless its format has to be converted.
-RowSource pictureRows(const QImage& picture, int width);
+// The rows of `picture` as rows `width` pixels long: positions the picture
+// does not cover read as 0xFFFFFFFF. The rows source keeps the picture.
+RowSource pictureRows(Picture picture, int width);
+// The same of the pixels at `pixels`, `stride` pixels from one row to the
+// next, which must outlive the rows source.
+RowSource pixelRows(const Rgb* pixels, int pictureWidth, int pictureHeight, std::size_t stride,
+                    int width);
 
 } // namespace pelmaro
 
 namespace pelmaro::bmp {
 
 // 3 * width bytes of blue, green, red from `width` pixels.
-void encodeBgrRow(const QRgb* row, std::uint8_t* bgr, int width);
+void encodeBgrRow(const Rgb* row, std::uint8_t* bgr, int width);
 
 } // namespace pelmaro::bmp

@@ -12,7 +12,7 @@ namespace pelmaro {
 
 namespace {
 
-ImageSize readBitmapSize(const QString& path) {
+ImageSize readBitmapSize(const std::string& path) {
     std::array<std::uint8_t, bmp::sidesPrefixLength> header{};
     std::size_t got = 0;
     {
@@ -20,32 +20,32 @@ ImageSize readBitmapSize(const QString& path) {
         got = file.readSome(header);
     }
     if (got < header.size())
-        throw Error(
-            QStringLiteral("Cannot read the size of \"%1\": the file is too short to be a bitmap")
-                .arg(path));
+        throw Error("Cannot read the size of \"" + path +
+                    "\": the file is too short to be a bitmap");
     const bmp::BmpSides sides = bmp::sidesOf(header);
-    return {static_cast<qint32>(sides.width), static_cast<qint32>(sides.height)};
+    return {static_cast<std::int32_t>(sides.width), static_cast<std::int32_t>(sides.height)};
 }
 
-QString sizeTextFromName(const QString& name) {
-    const qsizetype open = name.indexOf(u'(');
-    if (open < 0)
-        return QStringLiteral("Unknown");
-    const qsizetype close = name.indexOf(u')');
-    const qsizetype length = close - open - 1;
-    return length > 0 ? name.mid(open + 1, length) : QString();
+std::string sizeTextFromName(const std::string& name) {
+    const std::size_t open = name.find('(');
+    if (open == std::string::npos)
+        return "Unknown";
+    const std::size_t close = name.find(')');
+    if (close == std::string::npos || close <= open + 1)
+        return {};
+    return name.substr(open + 1, close - open - 1);
 }
 
 } // namespace
 
-ProbeResult probeImageSize(const QString& nameWithoutFolder, const QString& fullPath,
+ProbeResult probeImageSize(const std::string& nameWithoutFolder, const std::string& fullPath,
                            bool sizeFromFileName) {
-    if (hasExtension(nameWithoutFolder, u".BMP")) {
+    if (hasExtension(nameWithoutFolder, ".BMP")) {
         const ImageSize size = readBitmapSize(fullPath);
         return {sizeTextOf(size.width, size.height), size};
     }
     if (!sizeFromFileName)
-        return {QStringLiteral("Unknown"), std::nullopt};
+        return {"Unknown", std::nullopt};
     return {sizeTextFromName(nameWithoutFolder), std::nullopt};
 }
 

@@ -6,18 +6,18 @@
 
 #include "SizeText.h"
 
-#include <QString>
 #include <optional>
+#include <string>
 
 namespace pelmaro {
 
 struct ProbeResult {
-    QString sizeText;
+    std::string sizeText;
     // For a bitmap: the width and height read from its header.
     std::optional<ImageSize> headerSize;
 };
 
-// Works out the size text of the file `fullPath`, whose name without folder is
+// Works out (UTF-8) the size text of the file `fullPath`, whose name without folder is
 // `nameWithoutFolder`:
 //  - no "(" in the name, or sizeFromFileName is off: "Unknown";
 //  - otherwise the text between the first "(" and the first ")", as it stands,
@@ -28,7 +28,7 @@ struct ProbeResult {
 //    header of OS/2 1.x bitmaps gives its 16-bit sides at 18 and 20.
 // Only bitmaps are opened. Raises the I/O error when the bitmap cannot
 // be opened, and an error naming the file when it is shorter than 26 bytes.
-ProbeResult probeImageSize(const QString& nameWithoutFolder, const QString& fullPath,
+ProbeResult probeImageSize(const std::string& nameWithoutFolder, const std::string& fullPath,
                            bool sizeFromFileName);
 
 } // namespace pelmaro

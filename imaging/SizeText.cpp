@@ -6,36 +6,37 @@ namespace pelmaro {
 
 namespace {
 
-int digitOf(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
+int digitOf(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 } // namespace
 
-std::optional<qint32> readWholeNumber(QStringView text) {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i].unicode() <= u' ')
+std::optional<std::int32_t> readWholeNumber(std::string_view text) {
+    // The bytes of a UTF-8 character beyond ASCII are all above ' ' and no
+    // digits, so reading bytes gives what reading characters gives.
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && static_cast<unsigned char>(text[i]) <= ' ')
         ++i;
 
     bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
         ++i;
     }
 
     bool hexadecimal = false;
-    if (i < n && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
+    if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         hexadecimal = true;
         i += 1;
-    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+    } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         hexadecimal = true;
         i += 2;
     }
@@ -46,52 +47,52 @@ std::optional<qint32> readWholeNumber(QStringView text) {
     // A decimal magnitude may reach 2^31 only for a negative number; hexadecimal
     // digits are a 32-bit pattern ("$FFFFFFFF" is -1).
     const unsigned base = hexadecimal ? 16 : 10;
-    const quint64 limit = hexadecimal ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
-    quint64 value = 0;
+    const std::uint64_t limit = hexadecimal ? 0xFFFFFFFFu : negative ? 0x80000000u : 0x7FFFFFFFu;
+    std::uint64_t value = 0;
     for (; i < n; ++i) {
         const int digit = digitOf(text[i]);
         if (digit < 0 || digit >= int(base))
             return std::nullopt;
-        value = value * base + static_cast<quint64>(digit);
+        value = value * base + static_cast<std::uint64_t>(digit);
         if (value > limit)
             return std::nullopt;
     }
     // A "-" negates the 32 bits with wrap-around.
-    quint32 bits = static_cast<quint32>(value);
+    std::uint32_t bits = static_cast<std::uint32_t>(value);
     if (negative)
         bits = 0u - bits;
-    return static_cast<qint32>(bits);
+    return static_cast<std::int32_t>(bits);
 }
 
-qint32 strictWholeNumber(const QString& text) {
-    if (const std::optional<qint32> value = readWholeNumber(text))
+std::int32_t strictWholeNumber(std::string_view text) {
+    if (const std::optional<std::int32_t> value = readWholeNumber(text))
         return *value;
-    throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    throw Error("'" + std::string(text) + "' is not a valid integer value");
 }
 
-qint32 lenientWholeNumber(QStringView text) {
+std::int32_t lenientWholeNumber(std::string_view text) {
     return readWholeNumber(text).value_or(0);
 }
 
-ImageSize parseSizeTextLeniently(QStringView sizeText) {
-    const qsizetype separator = sizeText.indexOf(u'x');
-    if (separator < 0)
+ImageSize parseSizeTextLeniently(std::string_view sizeText) {
+    const std::size_t separator = sizeText.find('x');
+    if (separator == std::string_view::npos)
         return {0, lenientWholeNumber(sizeText)};
-    return {lenientWholeNumber(sizeText.left(separator)),
-            lenientWholeNumber(sizeText.mid(separator + 1))};
+    return {lenientWholeNumber(sizeText.substr(0, separator)),
+            lenientWholeNumber(sizeText.substr(separator + 1))};
 }
 
-ImageSize parseSizeTextStrictly(const QString& sizeText) {
-    const qsizetype separator = sizeText.indexOf(u'x');
-    if (separator < 0)
+ImageSize parseSizeTextStrictly(std::string_view sizeText) {
+    const std::size_t separator = sizeText.find('x');
+    if (separator == std::string_view::npos)
         return {};
-    const qint32 width = strictWholeNumber(sizeText.left(separator));
-    const qint32 height = strictWholeNumber(sizeText.mid(separator + 1));
+    const std::int32_t width = strictWholeNumber(sizeText.substr(0, separator));
+    const std::int32_t height = strictWholeNumber(sizeText.substr(separator + 1));
     return {width, height};
 }
 
-QString sizeTextOf(qint32 width, qint32 height) {
-    return QString::number(width) + u'x' + QString::number(height);
+std::string sizeTextOf(std::int32_t width, std::int32_t height) {
+    return std::to_string(width) + 'x' + std::to_string(height);
 }
 
 } // namespace pelmaro

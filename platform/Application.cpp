@@ -18,7 +18,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (...) {
         countErrorPastTheGuard();
-        showError(errorMessageOf(std::current_exception()));
+        showError(QString::fromStdString(errorMessageOf(std::current_exception())));
     }
     return true;
 }
@@ -30,7 +30,7 @@ void Application::showError(const QString& message) {
 }
 
 QString programTitle(const QString& programPath) {
-    QString title = fileNameOf(programPath);
+    QString title = QString::fromStdString(fileNameOf(programPath.toStdString()));
     const qsizetype dot = title.indexOf(QLatin1Char('.'));
     if (dot >= 0)
         title.truncate(dot);

@@ -12,7 +12,7 @@ std::atomic<int> pastTheGuard{0};
 }
 
 void showHandlerError(std::exception_ptr error) noexcept {
-    Application::showError(errorMessageOf(error));
+    Application::showError(QString::fromStdString(errorMessageOf(error)));
 }
 
 int errorsPastTheGuard() {

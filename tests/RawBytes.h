@@ -4,6 +4,7 @@
 #pragma once
 
 #include "RawFormat.h"
+#include "PictureFile.h"
 #include "RawWriter.h"
 
 #include <QByteArray>

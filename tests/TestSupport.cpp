@@ -4,6 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -41,9 +46,53 @@ QString errorMessageOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const pelmaro::Error& error) {
-        return error.message();
+        return QString::fromStdString(error.message());
     }
     return QStringLiteral("<no error>");
+}
+
+std::string errorTextOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const pelmaro::Error& error) {
+        return error.message();
+    }
+    return "<no error>";
+}
+
+TemporaryFolder::TemporaryFolder() {
+    const std::string base = std::filesystem::temp_directory_path().string();
+    std::string pattern = base + "/pelmaro-test-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder in " + base);
+    path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void writeFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file || !file.write(bytes.data(), std::streamsize(bytes.size())) || !file.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<std::string> namesIn(const std::string& folder, bool filesOnly) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (!filesOnly || entry.is_regular_file())
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace testing_support

@@ -39,7 +39,7 @@ TEST_P(OutputNames, FollowTheWindowsRule) {
     const QString picture = pelmaro::cli::outputPathOf(QString::fromUtf8(c.source), options);
     EXPECT_EQ(picture, QString::fromUtf8(c.picture));
     if (*c.mask != '\0') {
-        EXPECT_EQ(pelmaro::maskOutputPathOf(picture), QString::fromUtf8(c.mask));
+        EXPECT_EQ(pelmaro::maskOutputPathOf(picture.toStdString()), c.mask);
     }
 }
 

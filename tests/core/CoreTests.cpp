@@ -6,9 +6,6 @@
 #include "Files.h"
 #include "TestSupport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <array>
 #include <cstring>
 #include <cerrno>
@@ -18,14 +15,26 @@
 #include <unistd.h>
 
 using namespace pelmaro;
-using testing_support::errorMessageOf;
-using testing_support::readBytes;
-using testing_support::writeBytes;
+using testing_support::namesIn;
+using testing_support::TemporaryFolder;
+using Names = std::vector<std::string>;
+
+namespace {
+
+std::string errorMessageOf(const std::function<void()>& action) {
+    return testing_support::errorTextOf(action);
+}
+std::string readBytes(const std::string& path) { return testing_support::fileBytes(path); }
+void writeBytes(const std::string& path, const std::string& bytes) {
+    testing_support::writeFileBytes(path, bytes);
+}
+
+} // namespace
 
 namespace {
 
 // One file written through the atomic writer and put in place.
-void writeWhole(const QString& path, std::span<const std::uint8_t> bytes, WriteErrors style) {
+void writeWhole(const std::string& path, std::span<const std::uint8_t> bytes, WriteErrors style) {
     AtomicFileWriter writer(path, style);
     writer.write(bytes);
     writer.commit();
@@ -34,10 +43,10 @@ void writeWhole(const QString& path, std::span<const std::uint8_t> bytes, WriteE
 } // namespace
 
 TEST(InOutErrors, MapSystemCodesToTheRunTimeTexts) {
-    QTemporaryDir folder;
-    const QString inFolder = folder.filePath("a.raw");
-    const QString inMissingFolder = folder.filePath("missing/a.raw");
-    const std::vector<std::tuple<int, QString, QString>> cases = {
+    TemporaryFolder folder;
+    const std::string inFolder = folder.filePath("a.raw");
+    const std::string inMissingFolder = folder.filePath("missing/a.raw");
+    const std::vector<std::tuple<int, std::string, std::string>> cases = {
         {ENOENT, inFolder, "File not found"},
         {ENOENT, inMissingFolder, "Invalid filename"},
         {ENOTDIR, inFolder, "Invalid filename"},
@@ -46,26 +55,53 @@ TEST(InOutErrors, MapSystemCodesToTheRunTimeTexts) {
         {EROFS, inFolder, "File access denied"},
         {ENOSPC, inFolder, "Disk full"},
         {EFBIG, inFolder, "Disk full"},
-        {EIO, inFolder, QStringLiteral("I/O error %1").arg(EIO)},
+        {EIO, inFolder, "I/O error " + std::to_string(EIO)},
     };
     for (const auto& [code, path, text] : cases)
         EXPECT_EQ(errorMessageOf([&, code = code, path = path] { throwInOutError(code, path); }),
                   text)
             << code;
-    EXPECT_EQ(InOutError(InOutCode::ReadBeyondEnd).message(), "Read beyond end of file");
-    EXPECT_EQ(InOutError(InOutCode::DiskFull).message(), "Disk full");
-    EXPECT_EQ(InOutError(77).message(), "I/O error 77");
+    EXPECT_EQ(inOutError(InOutCode::ReadBeyondEnd).message(), "Read beyond end of file");
+    EXPECT_EQ(inOutError(InOutCode::DiskFull).message(), "Disk full");
+    EXPECT_EQ(inOutError(77).message(), "I/O error 77");
+    EXPECT_EQ(inOutError(77).inOutCode(), 77);
+    EXPECT_EQ(Error(ErrorCode::ReadBeyondEnd).inOutCode(), InOutCode::ReadBeyondEnd);
+}
+
+// The reasons of the system's errors come from our own table, worded as the
+// GNU C library words them, so that messages do not change with the system.
+TEST(InOutErrors, SystemReasonsAreTheWordsOfTheGnuCLibrary) {
+    const int values[] = {EPERM,  ENOENT, EIO,   EACCES, EBUSY,        EEXIST, ENOTDIR,
+                          EISDIR, EINVAL, EMFILE, ENFILE, ETXTBSY,     EFBIG,  ENOSPC,
+                          EROFS,  EDQUOT, ELOOP, EXDEV,  ENAMETOOLONG, ENOSYS, 9999};
+    for (const int value : values) {
+        const std::string text = systemErrorText(value);
+        EXPECT_FALSE(text.empty()) << value;
+#ifdef __GLIBC__
+        EXPECT_EQ(text, std::strerror(value)) << value;
+#endif
+    }
+    EXPECT_EQ(systemErrorText(ENOSPC), "No space left on device");
+    EXPECT_EQ(systemErrorText(EACCES), "Permission denied");
+    // The error keeps what went wrong, the file and the step besides its text.
+    const Error created(ErrorCode::CannotCreateFile, "out/a.bmp", ErrorStep::Create, EROFS);
+    EXPECT_EQ(created.message(), "Cannot create file \"out/a.bmp\". Read-only file system");
+    EXPECT_EQ(created.file(), "out/a.bmp");
+    EXPECT_EQ(created.step(), ErrorStep::Create);
+    EXPECT_EQ(created.withNote("; more").message(),
+              "Cannot create file \"out/a.bmp\". Read-only file system; more");
+    EXPECT_EQ(created.withNote("; more").code(), ErrorCode::CannotCreateFile);
 }
 
 TEST(InputFile, ReadsExactlyOrFailsBeyondTheEnd) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("five");
+    TemporaryFolder folder;
+    const std::string path = folder.filePath("five");
     writeBytes(path, "12345");
     InputFile file(path);
     EXPECT_EQ(file.length(), 5);
     std::array<std::uint8_t, 3> three{};
     file.readAt(2, three);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(three.data()), 3), "345");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(three.data()), 3), "345");
     EXPECT_EQ(errorMessageOf([&] { file.readAt(3, three); }), "Read beyond end of file");
     std::array<std::uint8_t, 8> eight{};
     EXPECT_EQ(file.readSome(eight), 5u);
@@ -78,60 +114,59 @@ TEST(InputFile, ReadsExactlyOrFailsBeyondTheEnd) {
 // only the file name holds an extension.
 TEST(FileNames, CutAtTheLastSlashAndTheLastDotOfTheName) {
     const struct {
-        const char16_t* path;
-        const char16_t* folder;
-        const char16_t* name;
-        const char16_t* extension;
+        const char* path;
+        const char* folder;
+        const char* name;
+        const char* extension;
     } cases[] = {
-        {u"/home/me/logo(8x8).raw", u"/home/me/", u"logo(8x8).raw", u".raw"},
-        {u"logo.raw", u"", u"logo.raw", u".raw"},
-        {u"/logo.raw", u"/", u"logo.raw", u".raw"},
-        {u"/home/me/", u"/home/me/", u"", u""},
-        {u"", u"", u"", u""},
-        {u"a\\b\\logo.raw", u"", u"a\\b\\logo.raw", u".raw"},
-        {u"/x/C:\\pics\\logo", u"/x/", u"C:\\pics\\logo", u""},
-        {u"d.x/pic", u"d.x/", u"pic", u""},
-        {u"a.b.bmp", u"", u"a.b.bmp", u".bmp"},
-        {u"logo.", u"", u"logo.", u"."},
-        {u".bmp", u"", u".bmp", u".bmp"},
-        {u"logo(1.5x2)", u"", u"logo(1.5x2)", u".5x2)"},
+        {"/home/me/logo(8x8).raw", "/home/me/", "logo(8x8).raw", ".raw"},
+        {"logo.raw", "", "logo.raw", ".raw"},
+        {"/logo.raw", "/", "logo.raw", ".raw"},
+        {"/home/me/", "/home/me/", "", ""},
+        {"", "", "", ""},
+        {"a\\b\\logo.raw", "", "a\\b\\logo.raw", ".raw"},
+        {"/x/C:\\pics\\logo", "/x/", "C:\\pics\\logo", ""},
+        {"d.x/pic", "d.x/", "pic", ""},
+        {"a.b.bmp", "", "a.b.bmp", ".bmp"},
+        {"logo.", "", "logo.", "."},
+        {".bmp", "", ".bmp", ".bmp"},
+        {"logo(1.5x2)", "", "logo(1.5x2)", ".5x2)"},
     };
     for (const auto& c : cases) {
-        const QString path = QString::fromUtf16(c.path);
-        EXPECT_EQ(folderOf(path), QString::fromUtf16(c.folder)) << path.toStdString();
-        EXPECT_EQ(fileNameOf(path), QString::fromUtf16(c.name)) << path.toStdString();
-        EXPECT_EQ(extensionOf(path), QString::fromUtf16(c.extension)) << path.toStdString();
-        EXPECT_EQ(withoutExtension(path) + extensionOf(path), path) << path.toStdString();
+        const std::string path = c.path;
+        EXPECT_EQ(folderOf(path), c.folder) << path;
+        EXPECT_EQ(fileNameOf(path), c.name) << path;
+        EXPECT_EQ(extensionOf(path), c.extension) << path;
+        EXPECT_EQ(withoutExtension(path) + extensionOf(path), path) << path;
     }
 }
 
 TEST(FileNames, ExtensionsCompareIgnoringTheCaseOfAsciiLettersOnly) {
-    EXPECT_TRUE(hasExtension("pics/LOGO.Raw", u".RAW"));
-    EXPECT_TRUE(hasExtension("logo.bmp", u".BMP"));
-    EXPECT_FALSE(hasExtension("logo.bmp.raw", u".bmp"));
-    EXPECT_FALSE(hasExtension("bmp", u".bmp"));
-    EXPECT_FALSE(hasExtension("d.bmp/logo", u".bmp"));
+    EXPECT_TRUE(hasExtension("pics/LOGO.Raw", ".RAW"));
+    EXPECT_TRUE(hasExtension("logo.bmp", ".BMP"));
+    EXPECT_FALSE(hasExtension("logo.bmp.raw", ".bmp"));
+    EXPECT_FALSE(hasExtension("bmp", ".bmp"));
+    EXPECT_FALSE(hasExtension("d.bmp/logo", ".bmp"));
     // fullwidth letters and the dotless i have capitals, but not in ASCII
-    EXPECT_FALSE(hasExtension(QString::fromUtf16(u"a.\uFF42\uFF4D\uFF50"), u".BMP"));
-    EXPECT_FALSE(hasExtension(QString::fromUtf16(u"a.b\u0131t"), u".BIT"));
+    EXPECT_FALSE(hasExtension("a.\uFF42\uFF4D\uFF50", ".BMP"));
+    EXPECT_FALSE(hasExtension("a.b\u0131t", ".BIT"));
     const struct {
-        const char16_t* text;
-        const char16_t* upper;
+        const char* text;
+        const char* upper;
     } cases[] = {
-        {u"abcxyzABCXYZ0189.-_ @[`{", u"ABCXYZABCXYZ0189.-_ @[`{"},
-        {u"\u00DF", u"\u00DF"},               // sharp s (would become "SS")
-        {u"\u00E9t\u00E9", u"\u00E9T\u00E9"}, // e acute
-        {u"\u0131i", u"\u0131I"},             // dotless i (would become "I")
-        {u"\u03B2", u"\u03B2"},               // Greek beta
+        {"abcxyzABCXYZ0189.-_ @[`{", "ABCXYZABCXYZ0189.-_ @[`{"},
+        {"\u00DF", "\u00DF"},               // sharp s (would become "SS")
+        {"\u00E9t\u00E9", "\u00E9T\u00E9"}, // e acute
+        {"\u0131i", "\u0131I"},             // dotless i (would become "I")
+        {"\u03B2", "\u03B2"},               // Greek beta
     };
     for (const auto& c : cases)
-        EXPECT_EQ(upperCaseAsciiLetters(QString::fromUtf16(c.text)), QString::fromUtf16(c.upper))
-            << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(upperCaseAsciiLetters(c.text), c.upper) << c.text;
 }
 
 TEST(AtomicFileWriter, ReplacesTheTargetOnlyWhenCommitted) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("out.raw");
+    TemporaryFolder folder;
+    const std::string path = folder.filePath("out.raw");
     writeBytes(path, "old");
     const std::array<std::uint8_t, 3> bytes{'n', 'e', 'w'};
     {
@@ -139,38 +174,38 @@ TEST(AtomicFileWriter, ReplacesTheTargetOnlyWhenCommitted) {
         writer.write(bytes);
     } // abandoned: the old file stays and no temporary file is left
     EXPECT_EQ(readBytes(path), "old");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.raw"});
+    EXPECT_EQ(namesIn(folder.path(), true), Names{"out.raw"});
 
     AtomicFileWriter writer(path, WriteErrors::InOut);
     writer.write(bytes);
     writer.commit();
     EXPECT_EQ(readBytes(path), "new");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.raw"});
+    EXPECT_EQ(namesIn(folder.path(), true), Names{"out.raw"});
 }
 
 TEST(AtomicFileWriter, ReportsFailuresInTheStyleAsked) {
-    QTemporaryDir folder;
-    const QString missing = folder.filePath("none/out.bmp");
+    TemporaryFolder folder;
+    const std::string missing = folder.filePath("none/out.bmp");
     EXPECT_EQ(errorMessageOf([&] { AtomicFileWriter(missing, WriteErrors::InOut); }),
               "Invalid filename");
     EXPECT_EQ(errorMessageOf([&] { AtomicFileWriter(missing, WriteErrors::Stream); }),
-              QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(missing));
+              "Cannot create file \"" + missing + "\". No such file or directory");
 }
 
 TEST(AtomicFileWriter, DiskFullLeavesTheEarlierFileIntact) {
     // A file-size limit, set in a child process, makes the write fail as a full
     // disk does.
     PELMARO_CONTINUE_IN_CHILD({.always = true});
-    QTemporaryDir folder;
-    const QString path = folder.filePath("out.raw");
-    writeBytes(path, QByteArray(10, 'o'));
-    const std::vector<std::pair<WriteErrors, QString>> styles = {
+    TemporaryFolder folder;
+    const std::string path = folder.filePath("out.raw");
+    writeBytes(path, std::string(10, 'o'));
+    const std::vector<std::pair<WriteErrors, std::string>> styles = {
         {WriteErrors::InOut, "Disk full"},
         {WriteErrors::Stream, "Stream write error"},
         {WriteErrors::System, systemErrorText(EFBIG)},
     };
     for (const auto& [style, text] : styles) {
-        QString message;
+        std::string message;
         {
             const fault_support::FileSizeLimit limit(1000);
             message = errorMessageOf([&, style_ = style] {
@@ -179,37 +214,37 @@ TEST(AtomicFileWriter, DiskFullLeavesTheEarlierFileIntact) {
             });
         }
         EXPECT_EQ(message, text);
-        EXPECT_EQ(readBytes(path), QByteArray(10, 'o'));
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{"out.raw"});
+        EXPECT_EQ(readBytes(path), std::string(10, 'o'));
+        EXPECT_EQ(namesIn(folder.path(), true),
+                  Names{"out.raw"});
     }
 }
 
 TEST(AtomicFileWriter, RefusesAReadOnlyTargetAndKeepsTheModeOfAWritableOne) {
     // Root may write a read-only file: the test runs where permissions bind.
     PELMARO_CONTINUE_IN_CHILD({.permissionsApply = true});
-    QTemporaryDir folder;
-    const QString path = folder.filePath("out.raw");
+    TemporaryFolder folder;
+    const std::string path = folder.filePath("out.raw");
     writeBytes(path, "old");
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     const std::array<std::uint8_t, 1> byte{1};
     writeWhole(path, byte, WriteErrors::InOut);
     struct stat status {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0440), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0440), 0);
     EXPECT_EQ(
         errorMessageOf([&] { writeWhole(path, byte, WriteErrors::InOut); }),
         "File access denied");
-    EXPECT_EQ(readBytes(path), QByteArray(1, 1));
+    EXPECT_EQ(readBytes(path), std::string(1, '\1'));
 }
 
 TEST(InputFile, RefusesWhatIsNotARegularFileWithoutWaiting) {
-    QTemporaryDir folder;
-    const QString pipe = folder.filePath("pipe(4x4).raw");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    for (const QString& path : {pipe, folder.path(), QStringLiteral("/dev/zero")})
-        EXPECT_EQ(errorMessageOf([&] { InputFile file(path); }), "File access denied") << path.toStdString();
+    TemporaryFolder folder;
+    const std::string pipe = folder.filePath("pipe(4x4).raw");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, folder.path(), std::string("/dev/zero")})
+        EXPECT_EQ(errorMessageOf([&] { InputFile file(path); }), "File access denied") << path;
 }
 
 namespace {
@@ -219,16 +254,14 @@ void writeThrough(AtomicFileWriter& writer, const char* text) {
     writer.commit();
 }
 
-QStringList filesIn(const QTemporaryDir& folder) {
-    return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
+Names filesIn(const TemporaryFolder& folder) { return namesIn(folder.path()); }
 
 } // namespace
 
 TEST(OutputGroup, PlacesEveryOutputOrNone) {
-    QTemporaryDir folder;
-    const QString replaced = folder.filePath("a.BMP");
-    const QString created = folder.filePath("a_mask.BMP");
+    TemporaryFolder folder;
+    const std::string replaced = folder.filePath("a.BMP");
+    const std::string created = folder.filePath("a_mask.BMP");
     writeBytes(replaced, "old");
     {
         OutputGroup group;
@@ -237,19 +270,19 @@ TEST(OutputGroup, PlacesEveryOutputOrNone) {
         writeThrough(first, "new");
         writeThrough(second, "mask");
         EXPECT_EQ(readBytes(replaced), "old"); // nothing placed before the group is
-        EXPECT_FALSE(QFile::exists(created));
+        EXPECT_FALSE(fs::statusOf(created).exists);
         group.place();
     }
     EXPECT_EQ(readBytes(replaced), "new");
     EXPECT_EQ(readBytes(created), "mask");
-    EXPECT_EQ(filesIn(folder), QStringList({"a.BMP", "a_mask.BMP"}));
+    EXPECT_EQ(filesIn(folder), Names({"a.BMP", "a_mask.BMP"}));
 }
 
 TEST(OutputGroup, TakesBackWhatItPlacedWhenOneOutputCannotBePlaced) {
-    QTemporaryDir folder;
-    const QString replaced = folder.filePath("b.BMP");
-    const QString created = folder.filePath("b.RAW");
-    const QString blocked = folder.filePath("b_mask.BMP");
+    TemporaryFolder folder;
+    const std::string replaced = folder.filePath("b.BMP");
+    const std::string created = folder.filePath("b.RAW");
+    const std::string blocked = folder.filePath("b_mask.BMP");
     writeBytes(replaced, "old");
     OutputGroup group;
     AtomicFileWriter first(replaced, WriteErrors::System, &group);
@@ -258,29 +291,29 @@ TEST(OutputGroup, TakesBackWhatItPlacedWhenOneOutputCannotBePlaced) {
     writeThrough(first, "new");
     writeThrough(second, "raw");
     writeThrough(third, "mask");
-    ASSERT_TRUE(QDir(folder.path()).mkdir("b_mask.BMP")); // the name is taken meanwhile
+    ASSERT_EQ(::mkdir(blocked.c_str(), 0755), 0); // the name is taken meanwhile
     EXPECT_EQ(errorMessageOf([&] { group.place(); }), systemErrorText(EISDIR));
     EXPECT_EQ(readBytes(replaced), "old");
-    EXPECT_TRUE(QFileInfo(blocked).isDir());
-    EXPECT_EQ(filesIn(folder), QStringList({"b.BMP", "b_mask.BMP"}));
+    EXPECT_TRUE(fs::isFolder(blocked));
+    EXPECT_EQ(filesIn(folder), Names({"b.BMP", "b_mask.BMP"}));
 }
 
 TEST(OutputGroup, AFolderMadeReadOnlyBeforePlacingLeavesNoTemporaryFile) {
     // Root may write into a read-only folder: the test runs without that privilege.
     PELMARO_CONTINUE_IN_CHILD({.permissionsApply = true});
-    QTemporaryDir folder;
-    const QString replaced = folder.filePath("c.BMP");
+    TemporaryFolder folder;
+    const std::string replaced = folder.filePath("c.BMP");
     writeBytes(replaced, "old");
     OutputGroup group;
     AtomicFileWriter first(folder.filePath("c_mask.BMP"), WriteErrors::System, &group);
     AtomicFileWriter second(replaced, WriteErrors::System, &group);
     writeThrough(first, "mask");
     writeThrough(second, "new");
-    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0555), 0);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
     EXPECT_EQ(errorMessageOf([&] { group.place(); }), systemErrorText(EACCES));
-    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
     EXPECT_EQ(readBytes(replaced), "old");
-    EXPECT_EQ(filesIn(folder), QStringList({"c.BMP"}));
+    EXPECT_EQ(filesIn(folder), Names({"c.BMP"}));
 }
 
 namespace {
@@ -291,9 +324,9 @@ struct FileState {
     struct timespec modified;
 };
 
-FileState stateOf(const QString& path) {
+FileState stateOf(const std::string& path) {
     struct stat status {};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
     return {status.st_ino, status.st_mtim};
 }
 
@@ -308,14 +341,14 @@ bool sameFile(const FileState& a, const FileState& b) {
 // is (same file, same time), the others of the group are placed; a target that
 // differs in any byte or in length is replaced; the default replaces them all.
 TEST(OutputGroup, KeepsTargetsThatHoldTheSameBytesWhenAsked) {
-    QTemporaryDir folder;
-    const QString same = folder.filePath("same.h");
-    const QString changed = folder.filePath("changed.c");
-    const QString longer = folder.filePath("longer.RAW");
-    const QString created = folder.filePath("created.h");
-    const QString big = folder.filePath("big.RAW"); // compared beyond one read
-    const QByteArray bigBytes(200000, 'b');
-    const auto writeAll = [&](SameContent mode, const QByteArray& bigNew) {
+    TemporaryFolder folder;
+    const std::string same = folder.filePath("same.h");
+    const std::string changed = folder.filePath("changed.c");
+    const std::string longer = folder.filePath("longer.RAW");
+    const std::string created = folder.filePath("created.h");
+    const std::string big = folder.filePath("big.RAW"); // compared beyond one read
+    const std::string bigBytes(200000, 'b');
+    const auto writeAll = [&](SameContent mode, const std::string& bigNew) {
         OutputGroup group(WriteErrors::System, mode);
         AtomicFileWriter a(same, WriteErrors::System, &group);
         AtomicFileWriter b(changed, WriteErrors::System, &group);
@@ -326,8 +359,8 @@ TEST(OutputGroup, KeepsTargetsThatHoldTheSameBytesWhenAsked) {
         writeThrough(b, "nEw");
         writeThrough(c, "abcd");
         writeThrough(d, "made");
-        e.write(std::span(reinterpret_cast<const std::uint8_t*>(bigNew.constData()),
-                          std::size_t(bigNew.size())));
+        e.write(std::span(reinterpret_cast<const std::uint8_t*>(bigNew.data()),
+                          bigNew.size()));
         e.commit();
         group.place();
     };
@@ -348,9 +381,9 @@ TEST(OutputGroup, KeepsTargetsThatHoldTheSameBytesWhenAsked) {
     EXPECT_EQ(readBytes(longer), "abcd");
     EXPECT_EQ(readBytes(created), "made");
     EXPECT_EQ(filesIn(folder),
-              QStringList({"big.RAW", "changed.c", "created.h", "longer.RAW", "same.h"}));
+              Names({"big.RAW", "changed.c", "created.h", "longer.RAW", "same.h"}));
 
-    QByteArray lastByteDiffers = bigBytes;
+    std::string lastByteDiffers = bigBytes;
     lastByteDiffers.back() = 'c';
     writeAll(SameContent::Keep, lastByteDiffers);
     EXPECT_FALSE(sameFile(stateOf(big), bigBefore));
@@ -361,5 +394,5 @@ TEST(OutputGroup, KeepsTargetsThatHoldTheSameBytesWhenAsked) {
     EXPECT_FALSE(sameFile(stateOf(same), sameNow));
     EXPECT_EQ(readBytes(same), "same");
     EXPECT_EQ(filesIn(folder),
-              QStringList({"big.RAW", "changed.c", "created.h", "longer.RAW", "same.h"}));
+              Names({"big.RAW", "changed.c", "created.h", "longer.RAW", "same.h"}));
 }

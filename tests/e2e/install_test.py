@@ -5,7 +5,10 @@ user who may not write to it.
 The installed files must be where they belong: the program and Help/help.html
 together in <prefix>/lib/pelmaro, links and the converter in <prefix>/bin, the
 desktop entry, the icons, the manual pages and the completion under
-<prefix>/share. The installed pelmaro-convert converts a sample. The installed pelmaro, started through <prefix>/bin/pelmaro
+<prefix>/share. The installed pelmaro-convert converts a sample. The components
+`converter` and `window`, installed each into a prefix of its own, hold exactly
+their packages' files, together those of the plain install; the converter's
+alone converts a sample. The installed pelmaro, started through <prefix>/bin/pelmaro
 from another folder in a real X server by a user who cannot write to
 <prefix>/lib/pelmaro (the user "nobody" when the test runs as root), must show
 the installed icon, open <prefix>/lib/pelmaro/Help/help.html for Help (observed
@@ -28,6 +31,7 @@ import urllib.parse
 import xml.etree.ElementTree as ElementTree
 import zlib
 
+from packaging_support import COMPONENTS, files_under
 from samples_support import SAMPLES_DIR, SOURCE_ROOT, check_outputs
 from window_driver import HELP_POINT, LIST_FILE, VERSION, WINDOW_TITLE, add_files, click, close, wait_until_drawn
 from xsession import XSession, wait_until
@@ -198,6 +202,51 @@ def check_window_icon(session, window, prefix):
             raise AssertionError(f"icon pixel ({index % 32}, {index // 32}) is {argb:#010x}, expected {expected:#010x}")
 
 
+def install(build, prefix, component=None):
+    """`cmake --install` of the build folder, or of one component of it, into
+    `prefix`. An install rewrites the build folder's list of installed files
+    (install_manifest.txt, or install_manifest_<component>.txt); the list of a
+    real install must survive this one."""
+    manifest = os.path.join(build, f"install_manifest_{component}.txt" if component else "install_manifest.txt")
+    earlier_manifest = None
+    if os.path.exists(manifest):
+        with open(manifest, "rb") as file:
+            earlier_manifest = file.read()
+    command = ["cmake", "--install", build, "--prefix", prefix]
+    if component:
+        command += ["--component", component]
+    try:
+        result = subprocess.run(command, capture_output=True, text=True)
+        assert result.returncode == 0, f"{' '.join(command)}: exit {result.returncode}\n{result.stdout}{result.stderr}"
+    finally:
+        if earlier_manifest is None:
+            if os.path.exists(manifest):
+                os.remove(manifest)
+        else:
+            with open(manifest, "wb") as file:
+                file.write(earlier_manifest)
+
+
+def check_components(build, prefix, work):
+    """`--component converter` and `--component window` each install exactly
+    their package's files, the converter's without anything of the window's;
+    the plain install is both of them."""
+    everything = files_under(prefix)
+    together = {}
+    for name, component in COMPONENTS.items():
+        component_prefix = os.path.join(work, f"component-{name}")
+        install(build, component_prefix, name)
+        installed = files_under(component_prefix)
+        expected = {path: "" for path in component.programs + component.files}
+        expected.update(component.links)
+        assert installed == expected, (f"--component {name}: missing {sorted(set(expected) - set(installed))}, "
+                                       f"unexpected {sorted(set(installed) - set(expected))}")
+        together.update(installed)
+    assert everything == together, (f"the plain install differs from its components: "
+                                    f"{sorted(set(everything) ^ set(together))}")
+    check_installed_converter(os.path.join(work, "component-converter"), os.path.join(work, "component-converter"))
+
+
 def main():
     build, artifacts = os.path.abspath(sys.argv[1]), sys.argv[2]
     os.makedirs(artifacts, exist_ok=True)
@@ -206,25 +255,11 @@ def main():
     prefix = os.path.join(work, "prefix")
     program_folder = os.path.join(prefix, "lib", "pelmaro")
     as_root = os.geteuid() == 0
-    # An install rewrites the build folder's list of installed files; the list
-    # of a real install must survive this one.
-    manifest = os.path.join(build, "install_manifest.txt")
-    earlier_manifest = None
-    if os.path.exists(manifest):
-        with open(manifest, "rb") as file:
-            earlier_manifest = file.read()
     try:
-        try:
-            subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, capture_output=True)
-        finally:
-            if earlier_manifest is None:
-                if os.path.exists(manifest):
-                    os.remove(manifest)
-            else:
-                with open(manifest, "wb") as file:
-                    file.write(earlier_manifest)
+        install(build, prefix)
         check_installed_files(prefix)
         check_installed_converter(prefix, work)
+        check_components(build, prefix, work)
 
         # The user of the program: "nobody" when the test runs as root (root may
         # write anywhere), else the test's own user with the program folder made

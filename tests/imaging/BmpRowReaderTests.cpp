@@ -29,9 +29,9 @@ QImage qtPicture(const QString& path) {
 }
 
 QImage rowReaderPicture(const QString& path) {
-    BmpRowReader reader(path);
+    BmpRowReader reader(testing_support::u8(path));
     EXPECT_TRUE(reader.decodes()) << path.toStdString();
-    return reader.decodes() ? reader.picture() : QImage();
+    return reader.decodes() ? pelmaro::toImage(reader.picture()) : QImage();
 }
 
 // The first differing pixel, for a readable failure.
@@ -142,12 +142,27 @@ TEST_P(BmpRowReaderKinds, DecodeAsQtDecodesThem) {
     EXPECT_EQ(difference(rowReaderPicture(path), qt), "");
 }
 
+// The reader works on bytes: a bitmap in memory decodes as its file does, and
+// one cut short is refused as the file is.
+TEST_P(BmpRowReaderKinds, DecodeFromMemoryAsFromTheFile) {
+    const Kind& kind = GetParam();
+    const QByteArray file = bitmapOf(kind, 5);
+    testing_support::writeBytes(path, file);
+    const std::vector<std::uint8_t> bytes(file.begin(), file.end());
+    BmpRowReader inMemory(std::make_unique<pelmaro::MemorySource>(bytes));
+    ASSERT_TRUE(inMemory.decodes());
+    EXPECT_EQ(difference(pelmaro::toImage(inMemory.picture()), rowReaderPicture(path)), "");
+    const std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 4);
+    EXPECT_EQ(errorMessageOf([&] { BmpRowReader(std::make_unique<pelmaro::MemorySource>(cut)); }),
+              "Bitmap image is not valid");
+}
+
 TEST_P(BmpRowReaderKinds, GiveTheSameRowsInBandsOfAnyOrder) {
     const Kind& kind = GetParam();
     testing_support::writeBytes(path, bitmapOf(kind, 8));
-    BmpRowReader reader(path);
+    BmpRowReader reader(testing_support::u8(path));
     ASSERT_TRUE(reader.decodes());
-    const QImage whole = reader.picture();
+    const QImage whole = pelmaro::toImage(reader.picture());
     const int width = reader.width();
     std::vector<QRgb> rows(static_cast<std::size_t>(width) * reader.height());
     for (int count : {1, 2, 3})
@@ -224,7 +239,7 @@ TEST(BmpRowReader, LeavesOtherKindsToQtWhoseLoadingStaysAsItWas) {
     for (const auto& [bytes, what] : cases) {
         SCOPED_TRACE(what);
         testing_support::writeBytes(path, bytes);
-        EXPECT_FALSE(BmpRowReader(path).decodes());
+        EXPECT_FALSE(BmpRowReader(testing_support::u8(path)).decodes());
         QImageReader reader(path, "bmp");
         reader.setDecideFormatFromContent(false);
         if (reader.read().isNull())
@@ -243,11 +258,11 @@ TEST(BmpRowReader, RefusesRowsBeyondTheEndBeforeAllocating) {
     QByteArray bytes = bitmapOf(Kind{24, 0, 40, 0, 20000, 3, {}, ""}, 5);
     put(bytes, 22, 20000, 4);
     testing_support::writeBytes(path, bytes);
-    EXPECT_EQ(errorMessageOf([&] { BmpRowReader reader(path); }), "Bitmap image is not valid");
+    EXPECT_EQ(errorMessageOf([&] { BmpRowReader reader(testing_support::u8(path)); }), "Bitmap image is not valid");
     EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(path); }), "Bitmap image is not valid");
     // The same rows, each present, load.
     testing_support::writeBytes(path, bitmapOf(Kind{24, 0, 40, 0, 20000, 3, {}, ""}, 5));
-    EXPECT_TRUE(BmpRowReader(path).decodes());
+    EXPECT_TRUE(BmpRowReader(testing_support::u8(path)).decodes());
 }
 
 TEST(BmpRowReader, ARefusedFileIsClosed) {
@@ -261,14 +276,14 @@ TEST(BmpRowReader, ARefusedFileIsClosed) {
     const auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::Files).size(); };
     const auto before = openFiles();
     for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(errorMessageOf([&] { BmpRowReader reader(path); }), "Bitmap image is not valid");
+        EXPECT_EQ(errorMessageOf([&] { BmpRowReader reader(testing_support::u8(path)); }), "Bitmap image is not valid");
     EXPECT_EQ(openFiles(), before);
 }
 
 TEST(BmpRowReader, OpenErrorsNameTheFile) {
     QTemporaryDir folder;
     const QString missing = folder.filePath("gone.bmp");
-    const QString message = errorMessageOf([&] { BmpRowReader reader(missing); });
+    const QString message = errorMessageOf([&] { BmpRowReader reader(testing_support::u8(missing)); });
     EXPECT_TRUE(message.startsWith("Cannot open file \"" + missing + "\"."))
         << message.toStdString();
     // A folder, a pipe or a device is no bitmap, refused at once.

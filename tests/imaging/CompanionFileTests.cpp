@@ -24,14 +24,17 @@ TEST(CompanionFinder, FindsWhatALookForEachPictureFinds) {
          {"a_mask.png", "A_MASK.png", "b_mask.png", "c_mask.bmp", "c_mask.BMP",
           "\xC3\xA4pfel_mask.png", "\xF0\x9D\x90\x80_MASK.PNG", "missing_mask.png",
           "sub/d_mask.bmp", "sub/a_mask.png", "e_mask.png"}) {
-        const QString path = root.filePath(QString::fromUtf8(wanted));
+        const std::string path = root.filePath(QString::fromUtf8(wanted)).toStdString();
         EXPECT_EQ(finder.find(path), pelmaro::findCompanionFile(path)) << wanted;
     }
     // What that is: the exact name, else the first in name order, else nothing.
-    EXPECT_EQ(finder.find(root.filePath("b_mask.png")), root.filePath("B_MASK.PNG"));
-    EXPECT_EQ(finder.find(root.filePath("\xC3\xA4pfel_mask.png")),
-              root.filePath(QString::fromUtf8("\xC3\x84pfel_MASK.png")));
-    EXPECT_EQ(finder.find(root.filePath("missing_mask.png")), QString());
+    const auto at = [&](const char* name) { return root.filePath(QString::fromUtf8(name)).toStdString(); };
+    EXPECT_EQ(finder.find(at("b_mask.png")), at("B_MASK.PNG"));
+    EXPECT_EQ(finder.find(at("\xC3\xA4pfel_mask.png")), at("\xC3\x84pfel_MASK.png"));
+    EXPECT_EQ(finder.find(at("\xF0\x9D\x90\x80_MASK.PNG")), at("\xF0\x9D\x90\x80_mask.png"));
+    EXPECT_EQ(finder.find(at("sub/D_mask.BMP")), at("sub/d_MASK.bmp"));
+    EXPECT_EQ(finder.find(at("e_mask.png")), at("e_MASK.png"));
+    EXPECT_EQ(finder.find(at("missing_mask.png")), "");
 }
 
 } // namespace

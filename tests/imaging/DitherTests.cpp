@@ -1,6 +1,7 @@
 // Dithering between the picture rows and the word encoder of the RAW writer:
 // what it does to gradients, what it leaves alone, and one case worked by hand.
 #include "Dither.h"
+#include "PictureFile.h"
 #include "RawWriter.h"
 
 #include <gtest/gtest.h>

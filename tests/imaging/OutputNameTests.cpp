@@ -4,6 +4,8 @@
 #include "OutputNames.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -23,10 +25,9 @@ class OutputNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(OutputNames, CutThreeCharactersAndAddTheExtension) {
     const NameCase& c = GetParam();
-    const QString output =
-        pelmaro::outputPathOf(c.source, QString::fromUtf8(c.extension), c.outputFolder);
-    EXPECT_EQ(output, QString::fromUtf8(c.output));
-    EXPECT_EQ(pelmaro::maskOutputPathOf(output), QString::fromUtf8(c.mask));
+    const std::string output = pelmaro::outputPathOf(c.source, c.extension, c.outputFolder);
+    EXPECT_EQ(output, c.output);
+    EXPECT_EQ(pelmaro::maskOutputPathOf(output), c.mask);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,7 +47,34 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"/d/a.b", "BMP", "", "/d/BMP", "/d/_mask.BMP"},
                       NameCase{"/d/ab", "BMP", "", "/d/BMP", "/d/_mask.BMP"},
                       NameCase{".raw", "BMP", "", ".BMP", "_mask.BMP"},
-                      NameCase{"/d/x.raw", "BMP", "", "/d/x.BMP", "/d/x_mask.BMP"}));
+                      NameCase{"/d/x.raw", "BMP", "", "/d/x.BMP", "/d/x_mask.BMP"},
+                      // Characters count as UTF-16 units: one below U+10000, two above;
+                      // a cut through a pair leaves "?" for the half kept.
+                      NameCase{"d/\u00FC.raw", "BMP", "", "d/\u00FC.BMP", "d/\u00FC_mask.BMP"},
+                      NameCase{"d/\U0001F600.raw", "BMP", "", "d/\U0001F600.BMP",
+                               "d/\U0001F600_mask.BMP"},
+                      NameCase{"d/x\U0001F600ab", "BMP", "", "d/x?BMP", "d/x_mask.BMP"},
+                      NameCase{"d/ab\U0001F600", "BMP", "", "d/aBMP", "d/_mask.BMP"},
+                      NameCase{"d/abc\U0001F600d", "BMP", "", "d/abcBMP", "d/ab_mask.BMP"},
+                      NameCase{"\U0001F600", "BMP", "", "BMP", "_mask.BMP"}));
+
+TEST(MaskOutputNames, CountUtf16UnitsAtBothEnds) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ab\U0001F600cd", "ab_mask.?cd"},          // the low half of the pair is kept
+        {"abc\U0001F600d", "ab_mask.\U0001F600d"}, // the pair is kept whole
+        {"p/\u00E9t\u00E9.PNG", "p/\u00E9t\u00E9_mask.PNG"},
+        {"p/\u00E9", "p/_mask.\u00E9"},
+    };
+    for (const auto& [picture, mask] : cases)
+        EXPECT_EQ(pelmaro::maskOutputPathOf(picture), mask) << picture;
+
+    EXPECT_EQ(pelmaro::bitmapMaskNameOf("d/x\U0001F600ab"), "d/x_mask.bmp");
+    EXPECT_EQ(pelmaro::bitmapMaskNameOf("ab\U0001F600cd"), "ab_mask.bmp");
+    EXPECT_EQ(pelmaro::bitmapMaskNameOf("a\U0001F600"), "a\U0001F600_mask.bmp");
+    // A byte that is no UTF-8 counts as one unit and stays as it is.
+    EXPECT_EQ(pelmaro::outputPathOf("d/\xFFx.raw", "BMP"), "d/\xFFx.BMP");
+    EXPECT_EQ(pelmaro::bitmapMaskNameOf("d/\xFF.bmp"), "d/\xFF_mask.bmp");
+}
 
 TEST(MaskInputNames, TakeMaskBeforeTheExtension) {
     const std::pair<const char*, const char*> cases[] = {
@@ -56,7 +84,7 @@ TEST(MaskInputNames, TakeMaskBeforeTheExtension) {
         {"a.b.gif", "a.b_mask.gif"},
     };
     for (const auto& [picture, mask] : cases)
-        EXPECT_EQ(pelmaro::maskInputNameOf(QString::fromUtf8(picture)), QString::fromUtf8(mask))
+        EXPECT_EQ(pelmaro::maskInputNameOf(picture), mask)
             << picture;
 }
 
@@ -71,6 +99,9 @@ TEST(HeaderNames, AreTheIdentifierMadeOfTheFileName) {
         {"art/logo.png", "logo"},
         {"logo(176x220).raw", "logo"},
         {"logo( 5x$10).raw", "logo_5x_10"}, // not a (WxH) group
+        {"logo( 12 X\t34\v).png", "logo"}, // blanks around the parts of the group
+        {"(1x2)a(3x4).png", "a_3x4"},        // the first group alone is dropped
+        {"a\u00e9\u00e9-b.png", "a_b"},      // a run of other characters is one "_"
         {"a.b/my-icon.v2.bmp", "my_icon_v2"},
         {"7-seg.png", "img_7_seg"},
         {"_x9.gif", "x9"},
@@ -85,8 +116,8 @@ TEST(HeaderNames, AreTheIdentifierMadeOfTheFileName) {
         {"Int.png", "Int"},
     };
     for (const Case& c : cases) {
-        const QString identifier = pelmaro::raw::cIdentifierOf(QString::fromUtf8(c.source));
-        EXPECT_EQ(identifier, QString::fromUtf8(c.identifier)) << c.source;
+        const std::string identifier = pelmaro::raw::cIdentifierOf(c.source);
+        EXPECT_EQ(identifier, c.identifier) << c.source;
         EXPECT_TRUE(pelmaro::raw::isCIdentifier(identifier)) << c.source;
     }
     EXPECT_EQ(pelmaro::headerOutputPathOf("art/logo(1x1).png", "logo"), "art/logo.h");
@@ -97,14 +128,14 @@ TEST(HeaderNames, AreTheIdentifierMadeOfTheFileName) {
 
 TEST(HeaderNames, CIdentifiersAndSectionNames) {
     for (const char* good : {"logo", "Logo_2", "a1b2", "img_7", "x", "Int", "class_1"})
-        EXPECT_TRUE(pelmaro::raw::isCIdentifier(QString::fromUtf8(good))) << good;
+        EXPECT_TRUE(pelmaro::raw::isCIdentifier(good)) << good;
     for (const char* bad : {"", "_", "_7", "7seg", "my-logo", "a b", "logo.h", "a__b", "logo_",
                             "\u00e9t\u00e9", "a\n", "int", "auto", "char8_t", "and", "bool"})
-        EXPECT_FALSE(pelmaro::raw::isCIdentifier(QString::fromUtf8(bad))) << bad;
+        EXPECT_FALSE(pelmaro::raw::isCIdentifier(bad)) << bad;
     for (const char* good : {".assets", ".rodata.img", "ASSETS", "$x", "flash-1"})
-        EXPECT_TRUE(pelmaro::raw::isSectionName(QString::fromUtf8(good))) << good;
+        EXPECT_TRUE(pelmaro::raw::isSectionName(good)) << good;
     for (const char* bad : {"", "a\"b", "a\\b", "a b", "a,b", "x)", ".a\n"})
-        EXPECT_FALSE(pelmaro::raw::isSectionName(QString::fromUtf8(bad))) << bad;
+        EXPECT_FALSE(pelmaro::raw::isSectionName(bad)) << bad;
 }
 
 TEST(MaskInputNames, OfABitmapEntryCutFourCharacters) {

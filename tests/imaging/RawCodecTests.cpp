@@ -2,6 +2,7 @@
 // colour words, mask bits, plane lengths, reading and writing files, and both
 // against a pixel-by-pixel reading of the format.
 #include "RawFileReader.h"
+#include "PictureFile.h"
 #include "RawFormat.h"
 #include "RawWriter.h"
 #include "TestSupport.h"
@@ -162,7 +163,7 @@ QString rawFileOf(const Bytes& bytes) {
 QImage decodedPixels(const Bytes& plane, int width, int height,
                      ByteOrder order = ByteOrder::BigEndian) {
     QImage image;
-    raw::RawFileReader(rawFileOf(plane), width, height).readPicture(image, order);
+    pelmaro::readRawPicture(raw::RawFileReader(testing_support::u8(rawFileOf(plane)), width, height), image, order);
     return image;
 }
 
@@ -171,7 +172,7 @@ QImage decodedMask(const Bytes& mask, int width, int height) {
     Bytes file(raw::pixelPlaneLength(width, height), 0);
     file.insert(file.end(), mask.begin(), mask.end());
     QImage image;
-    raw::RawFileReader(rawFileOf(file), width, height).readMaskPicture(image);
+    pelmaro::readRawMaskPicture(raw::RawFileReader(testing_support::u8(rawFileOf(file)), width, height), image);
     return image;
 }
 
@@ -326,7 +327,7 @@ TEST_P(RawOnePixelFileTest, WritesThreeBytes) {
     const QString path = folder.filePath(QStringLiteral("one.raw"));
     const pelmaro::RowSource mask =
         pelmaro::pictureRows(filledPicture(1, 1, GetParam().maskPixel), 1);
-    raw::writeRawFile(path, 1, 1, pelmaro::pictureRows(filledPicture(1, 1, qRgb(255, 0, 0)), 1),
+    raw::writeRawFile(testing_support::u8(path), 1, 1, pelmaro::pictureRows(filledPicture(1, 1, qRgb(255, 0, 0)), 1),
                       &mask);
     EXPECT_EQ(toBytes(readBytes(path)), (Bytes{0xF8, 0x00, GetParam().maskByte}));
 }
@@ -347,7 +348,7 @@ TEST(RawWriteTest, ReplacesExistingFileWithPixelPlaneThenMaskPlane) {
     picture.setPixel(0, 0, 0xFF000000u);
     picture.setPixel(1, 0, 0xFF0841FFu);
     const pelmaro::RowSource rows = pelmaro::pictureRows(picture, 2);
-    raw::writeRawFile(path, 2, 1, rows, &rows, {.order = ByteOrder::LittleEndian});
+    raw::writeRawFile(testing_support::u8(path), 2, 1, rows, &rows, {.order = ByteOrder::LittleEndian});
     EXPECT_EQ(toBytes(readBytes(path)), (Bytes{0x00, 0x00, 0x1F, 0x0A, 0x80}));
 }
 
@@ -371,7 +372,7 @@ protected:
 
 TEST_F(RawReadTest, PixelPlaneAloneHasNoMask) {
     const Bytes pixels = randomBytes(2 * 12, random_);
-    raw::RawFileReader file(fileWith(pixels), 4, 3);
+    raw::RawFileReader file(testing_support::u8(fileWith(pixels)), 4, 3);
     EXPECT_EQ(pixelsOf(file, 4, 3), pixels);
     EXPECT_FALSE(file.hasMask());
     EXPECT_TRUE(file.readMask().empty());
@@ -380,12 +381,12 @@ TEST_F(RawReadTest, PixelPlaneAloneHasNoMask) {
 TEST_F(RawReadTest, ShortMaskPlaneLeavesRemainingPixelsWhite) {
     Bytes bytes = randomBytes(2 * 16, random_);
     bytes.push_back(0xA5);
-    raw::RawFileReader file(fileWith(bytes), 4, 4);
+    raw::RawFileReader file(testing_support::u8(fileWith(bytes)), 4, 4);
     EXPECT_TRUE(file.hasMask());
     EXPECT_EQ(file.readMask(), Bytes{0xA5});
 
     QImage mask;
-    file.readMaskPicture(mask);
+    pelmaro::readRawMaskPicture(file, mask);
     for (int i = 0; i < 16; ++i) {
         const bool black = i < 8 && (0xA5 & (0x80 >> i)) != 0;
         EXPECT_EQ(mask.pixel(i % 4, i / 4), black ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
@@ -402,11 +403,11 @@ TEST_F(RawReadTest, BytesAfterFullMaskPlaneChangeNothing) {
     for (int extra = 1; extra <= 9; extra += 8) {
         Bytes longer = bytes;
         longer.insert(longer.end(), static_cast<std::size_t>(extra), 0xFF);
-        raw::RawFileReader file(fileWith(longer), 7, 3);
+        raw::RawFileReader file(testing_support::u8(fileWith(longer)), 7, 3);
         EXPECT_EQ(pixelsOf(file, 7, 3), pixels);
         EXPECT_EQ(file.readMask(), mask);
         QImage maskPicture;
-        file.readMaskPicture(maskPicture);
+        pelmaro::readRawMaskPicture(file, maskPicture);
         EXPECT_EQ(maskPicture, expectedMask);
     }
 }
@@ -414,18 +415,18 @@ TEST_F(RawReadTest, BytesAfterFullMaskPlaneChangeNothing) {
 TEST_F(RawReadTest, FileShorterThanPixelPlaneIsReadBeyondEnd) {
     for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{2 * 21 - 1}}) {
         const QString path = fileWith(Bytes(length, 0));
-        EXPECT_EQ(errorMessageOf([&] { raw::RawFileReader(path, 7, 3); }),
+        EXPECT_EQ(errorMessageOf([&] { raw::RawFileReader(testing_support::u8(path), 7, 3); }),
                   QStringLiteral("Read beyond end of file"))
             << length << " bytes";
     }
     // Sized far beyond the file: refused before a plane of that size is made.
     const QString path = fileWith(Bytes(10, 0));
-    EXPECT_EQ(errorMessageOf([&] { raw::RawFileReader(path, 60000, 60000); }),
+    EXPECT_EQ(errorMessageOf([&] { raw::RawFileReader(testing_support::u8(path), 60000, 60000); }),
               QStringLiteral("Read beyond end of file"));
 }
 
 TEST_F(RawReadTest, MissingFileIsNotFound) {
-    EXPECT_EQ(errorMessageOf([&] { raw::RawFileReader(missingFile(), 7, 3); }),
+    EXPECT_EQ(errorMessageOf([&] { raw::RawFileReader(testing_support::u8(missingFile()), 7, 3); }),
               QStringLiteral("File not found"));
 }
 
@@ -448,7 +449,7 @@ TEST_P(RawInvalidSizeTest, RefusedBeforeFileIsOpened) {
     const QString missing = folder.filePath(QStringLiteral("missing.raw"));
     const QString expected = QString::fromLatin1(size.message);
     EXPECT_EQ(errorMessageOf([&] { raw::checkImageSize(size.width, size.height); }), expected);
-    EXPECT_EQ(errorMessageOf([&] { raw::RawFileReader(missing, size.width, size.height); }),
+    EXPECT_EQ(errorMessageOf([&] { raw::RawFileReader(testing_support::u8(missing), size.width, size.height); }),
               expected);
     EXPECT_EQ(errorMessageOf([&] { writtenRaw(QImage(), size.width, size.height, nullptr, {}); }),
               expected);
@@ -480,7 +481,7 @@ TEST(RawDecodeTest, ReplacesImageOfOtherSizeOrFormat) {
     for (QImage image : {QImage(2, 2, QImage::Format_ARGB32), QImage(3, 3, QImage::Format_RGB888),
                          QImage(3, 4, QImage::Format_RGB32)}) {
         image.fill(Qt::white);
-        raw::RawFileReader(rawFileOf(plane), 3, 3).readPicture(image);
+        pelmaro::readRawPicture(raw::RawFileReader(testing_support::u8(rawFileOf(plane)), 3, 3), image);
         EXPECT_EQ(image.size(), QSize(3, 3));
         EXPECT_EQ(image.format(), QImage::Format_RGB32);
         EXPECT_EQ(image, filledPicture(3, 3, qRgb(0, 0, 0)));
@@ -496,12 +497,12 @@ TEST(RawDecodeTest, ReusedImageIsFullyOverwritten) {
     const Bytes plane = randomBytes(2 * 45, random);
     Bytes file = plane;
     file.push_back(0x0F);
-    raw::RawFileReader reader(rawFileOf(file), 9, 5);
-    reader.readPicture(image);
+    raw::RawFileReader reader(testing_support::u8(rawFileOf(file)), 9, 5);
+    pelmaro::readRawPicture(reader, image);
     EXPECT_EQ(image, decodedPixels(plane, 9, 5));
     EXPECT_EQ(earlier, filledPicture(9, 5, qRgb(1, 2, 3)));
 
-    reader.readMaskPicture(image);
+    pelmaro::readRawMaskPicture(reader, image);
     EXPECT_EQ(image, decodedMask({0x0F}, 9, 5));
 }
 
@@ -512,7 +513,7 @@ TEST(RawDecodeTest, PictureWithPaddedRowsIsPaintedInPlace) {
     const Bytes plane = randomBytes(2 * 13 * 7, random);
     std::vector<uchar> memory(static_cast<std::size_t>((13 * 4 + 20) * 7), 0xEE);
     QImage image(memory.data(), 13, 7, 13 * 4 + 20, QImage::Format_RGB32);
-    raw::RawFileReader(rawFileOf(plane), 13, 7).readPicture(image);
+    pelmaro::readRawPicture(raw::RawFileReader(testing_support::u8(rawFileOf(plane)), 13, 7), image);
     EXPECT_EQ(image.constBits(), memory.data());
     for (int y = 0; y < 7; ++y) {
         for (int x = 0; x < 13; ++x)
@@ -715,16 +716,16 @@ TEST_P(RawRoundTripTest, RewrittenFileHasSameBytes) {
     const QString source = folder.filePath(QStringLiteral("source.raw"));
     writeBytes(source, toQByteArray(file));
 
-    raw::RawFileReader reader(source, width, height);
+    raw::RawFileReader reader(testing_support::u8(source), width, height);
     ASSERT_TRUE(reader.hasMask());
     QImage colours;
     QImage maskPicture;
-    reader.readPicture(colours, order);
-    reader.readMaskPicture(maskPicture);
+    pelmaro::readRawPicture(reader, colours, order);
+    pelmaro::readRawMaskPicture(reader, maskPicture);
 
     const QString target = folder.filePath(QStringLiteral("target.raw"));
     const pelmaro::RowSource maskRows = pelmaro::pictureRows(maskPicture, width);
-    raw::writeRawFile(target, width, height, pelmaro::pictureRows(colours, width), &maskRows,
+    raw::writeRawFile(testing_support::u8(target), width, height, pelmaro::pictureRows(colours, width), &maskRows,
                       {.order = order});
     EXPECT_EQ(readBytes(target), toQByteArray(file));
 }

@@ -1,6 +1,7 @@
 // The RAW reader's bands: any band, in any order, holds the rows of the file's
 // pixel plane, and the mask is what follows it, for every length of file.
 #include "RawFileReader.h"
+#include "PictureFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,29 @@ using testing_support::errorMessageOf;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The reader works on bytes: a RAW file in memory reads as the file does, and
+// a buffer shorter than the pixel plane is refused before anything is read.
+TEST(RawFileReader, ReadsABufferInMemoryAsItsFile) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("pic.raw");
+    const int width = 5;
+    const int height = 3;
+    const QByteArray file = testing_support::randomBytes(2 * width * height + 2, 7);
+    testing_support::writeBytes(path, file);
+    const Bytes bytes(file.begin(), file.end());
+    raw::RawFileReader fromFile(testing_support::u8(path), width, height);
+    raw::RawFileReader fromMemory(std::make_unique<pelmaro::MemorySource>(bytes), width, height);
+    EXPECT_TRUE(fromMemory.hasMask());
+    EXPECT_EQ(fromMemory.readPicture(raw::ByteOrder::LittleEndian).pixels,
+              fromFile.readPicture(raw::ByteOrder::LittleEndian).pixels);
+    EXPECT_EQ(fromMemory.readMaskPicture().pixels, fromFile.readMaskPicture().pixels);
+    const Bytes cut(bytes.begin(), bytes.begin() + 2 * width * height - 1);
+    EXPECT_EQ(errorMessageOf([&] {
+                  raw::RawFileReader(std::make_unique<pelmaro::MemorySource>(cut), width, height);
+              }),
+              "Read beyond end of file");
+}
 
 TEST(RawFileReader, BandsInAnyOrderReadTheRowsOfTheFileForEveryLength) {
     QTemporaryDir folder;
@@ -29,7 +53,7 @@ TEST(RawFileReader, BandsInAnyOrderReadTheRowsOfTheFileForEveryLength) {
         const QByteArray bytes =
             testing_support::randomBytes(length, static_cast<unsigned>(length));
         testing_support::writeBytes(path, bytes);
-        raw::RawFileReader reader(path, width, height);
+        raw::RawFileReader reader(testing_support::u8(path), width, height);
         EXPECT_EQ(reader.hasMask(), length > pixels);
         const QByteArray expectedMask = bytes.mid(pixels, mask);
         EXPECT_EQ(reader.readMask(), Bytes(expectedMask.begin(), expectedMask.end()));
@@ -60,7 +84,7 @@ TEST(RawFileReader, RefusesWhatItCannotReadBeforeReadingIt) {
         {folder.filePath("gone.raw"), 4, -1, "Invalid image size 4 x -1"},
     };
     for (const auto& [path, width, height, expected] : cases)
-        EXPECT_EQ(errorMessageOf([&] { raw::RawFileReader(path, width, height); }), expected)
+        EXPECT_EQ(errorMessageOf([&] { raw::RawFileReader(testing_support::u8(path), width, height); }), expected)
             << path.toStdString() << " " << width << "x" << height;
 }
 

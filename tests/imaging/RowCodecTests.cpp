@@ -1,6 +1,7 @@
 // The row codec: pixel words, mask bits and BMP rows of one row at a time, in
 // both byte orders and at every bit offset of the mask plane.
 #include "RowCodec.h"
+#include "PictureFile.h"
 
 #include <gtest/gtest.h>
 

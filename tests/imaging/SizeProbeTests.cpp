@@ -56,8 +56,8 @@ protected:
     }
 
     ProbeResult probe(const QString& fullPath, bool sizeFromFileName) const {
-        return pelmaro::probeImageSize(pelmaro::fileNameOf(fullPath), fullPath,
-                                       sizeFromFileName);
+        const std::string path = fullPath.toStdString();
+        return pelmaro::probeImageSize(pelmaro::fileNameOf(path), path, sizeFromFileName);
     }
 
     QTemporaryDir folder;
@@ -86,7 +86,7 @@ TEST_P(SizeProbeExamples, GivesTheSizeText) {
     writeBytes(file, c.header ? bitmapHeader(c.header->width, c.header->height, 54) : rawPicture);
 
     const ProbeResult result = probe(file, c.sizeFromFileName);
-    EXPECT_EQ(result.sizeText, QString::fromUtf16(c.sizeText));
+    EXPECT_EQ(QString::fromStdString(result.sizeText), QString::fromUtf16(c.sizeText));
     EXPECT_EQ(result.headerSize, c.header);
 }
 
@@ -136,7 +136,7 @@ TEST_P(SizeProbeHeader, ReadsSignedLittleEndianFields) {
     writeBytes(file, bitmapHeader(c.size.width, c.size.height));
 
     const ProbeResult result = probe(file, true);
-    EXPECT_EQ(result.sizeText, QString::fromUtf16(c.sizeText));
+    EXPECT_EQ(QString::fromStdString(result.sizeText), QString::fromUtf16(c.sizeText));
     EXPECT_EQ(result.headerSize, c.size);
 }
 
@@ -159,7 +159,7 @@ TEST_P(SizeProbeExtensionCase, ReadsTheHeaderWhateverTheCase) {
     for (const bool sizeFromFileName : {true, false}) {
         SCOPED_TRACE(sizeFromFileName);
         const ProbeResult result = probe(file, sizeFromFileName);
-        EXPECT_EQ(result.sizeText, QStringLiteral("20x30"));
+        EXPECT_EQ(QString::fromStdString(result.sizeText), QStringLiteral("20x30"));
         EXPECT_EQ(result.headerSize, (ImageSize{20, 30}));
     }
 }
@@ -174,7 +174,7 @@ TEST_F(SizeProbe, ReadsAReadOnlyBitmap) {
         QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
     const ProbeResult result = probe(file, true);
-    EXPECT_EQ(result.sizeText, QStringLiteral("64x48"));
+    EXPECT_EQ(QString::fromStdString(result.sizeText), QStringLiteral("64x48"));
     EXPECT_EQ(result.headerSize, (ImageSize{64, 48}));
 }
 
@@ -195,7 +195,7 @@ TEST_P(SizeProbeLength, NeedsTheFirst26Bytes) {
     writeBytes(file, bitmapHeader(8, 9, c.length));
 
     if (c.enough) {
-        EXPECT_EQ(probe(file, true).sizeText, QStringLiteral("8x9"));
+        EXPECT_EQ(QString::fromStdString(probe(file, true).sizeText), QStringLiteral("8x9"));
     } else {
         EXPECT_EQ(errorMessageOf([&] { probe(file, true); }),
                   QStringLiteral("Cannot read the size of \"") + file +
@@ -266,11 +266,11 @@ TEST_P(SizeProbeUnopened, TakesTheSizeFromTheNameOnly) {
 
     ProbeResult result;
     EXPECT_EQ(errorMessageOf([&] { result = probe(file, true); }), QStringLiteral("<no error>"));
-    EXPECT_EQ(result.sizeText, QString::fromUtf16(c.sizeText));
+    EXPECT_EQ(QString::fromStdString(result.sizeText), QString::fromUtf16(c.sizeText));
     EXPECT_EQ(result.headerSize, std::nullopt);
 
     EXPECT_EQ(errorMessageOf([&] { result = probe(file, false); }), QStringLiteral("<no error>"));
-    EXPECT_EQ(result.sizeText, QStringLiteral("Unknown"));
+    EXPECT_EQ(QString::fromStdString(result.sizeText), QStringLiteral("Unknown"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -303,13 +303,13 @@ TEST_F(SizeProbe, IgnoresBracketsAndDotsInFolderNames) {
         SCOPED_TRACE(file.toStdString());
         writeBytes(file, rawPicture);
         const ProbeResult result = probe(file, true);
-        EXPECT_EQ(result.sizeText, QString::fromUtf16(c.sizeText));
+        EXPECT_EQ(QString::fromStdString(result.sizeText), QString::fromUtf16(c.sizeText));
         EXPECT_EQ(result.headerSize, std::nullopt);
     }
 
     const QString bitmap = makeFolders(QStringLiteral("raw(1x1).d/splash(9x9).bmp"));
     writeBytes(bitmap, bitmapHeader(40, 50));
-    EXPECT_EQ(probe(bitmap, true).sizeText, QStringLiteral("40x50"));
+    EXPECT_EQ(QString::fromStdString(probe(bitmap, true).sizeText), QStringLiteral("40x50"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 using pelmaro::ImageSize;
 using testing_support::errorMessageOf;
+using testing_support::u8;
 
 namespace pelmaro {
 inline void PrintTo(const ImageSize& size, std::ostream* out) {
@@ -40,12 +41,12 @@ TEST_P(WholeNumber, ReadsTheValueOrRejectsTheText) {
     const NumberCase& c = GetParam();
     const QString text = QString::fromUtf16(c.text);
 
-    EXPECT_EQ(pelmaro::readWholeNumber(text), c.value);
-    EXPECT_EQ(pelmaro::lenientWholeNumber(text), c.value.value_or(0));
+    EXPECT_EQ(pelmaro::readWholeNumber(u8(text)), c.value);
+    EXPECT_EQ(pelmaro::lenientWholeNumber(u8(text)), c.value.value_or(0));
     if (c.value) {
-        EXPECT_EQ(pelmaro::strictWholeNumber(text), *c.value);
+        EXPECT_EQ(pelmaro::strictWholeNumber(u8(text)), *c.value);
     } else {
-        EXPECT_EQ(errorMessageOf([&] { pelmaro::strictWholeNumber(text); }),
+        EXPECT_EQ(errorMessageOf([&] { pelmaro::strictWholeNumber(u8(text)); }),
                   QStringLiteral("'") + text + QStringLiteral("' is not a valid integer value"));
     }
 }
@@ -94,13 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{u"\u00A012", std::nullopt}));   // a no-break space is no blank
 
 TEST(StrictWholeNumber, QuotesTheTextAsGiven) {
-    EXPECT_EQ(errorMessageOf([] { pelmaro::strictWholeNumber(QStringLiteral("32x5")); }),
+    EXPECT_EQ(errorMessageOf([] { pelmaro::strictWholeNumber(u8(QStringLiteral("32x5"))); }),
               QStringLiteral("'32x5' is not a valid integer value"));
-    EXPECT_EQ(errorMessageOf([] { pelmaro::strictWholeNumber(QString()); }),
+    EXPECT_EQ(errorMessageOf([] { pelmaro::strictWholeNumber(u8(QString())); }),
               QStringLiteral("'' is not a valid integer value"));
-    EXPECT_EQ(errorMessageOf([] { pelmaro::strictWholeNumber(QStringLiteral(" 12 ")); }),
+    EXPECT_EQ(errorMessageOf([] { pelmaro::strictWholeNumber(u8(QStringLiteral(" 12 "))); }),
               QStringLiteral("' 12 ' is not a valid integer value"));
-    EXPECT_EQ(errorMessageOf([] { pelmaro::strictWholeNumber(QStringLiteral("%1%2")); }),
+    EXPECT_EQ(errorMessageOf([] { pelmaro::strictWholeNumber(u8(QStringLiteral("%1%2"))); }),
               QStringLiteral("'%1%2' is not a valid integer value"));
 }
 
@@ -120,7 +121,7 @@ class LenientSizeText : public ::testing::TestWithParam<LenientSizeCase> {};
 
 TEST_P(LenientSizeText, SplitsAtTheFirstLowerCaseX) {
     const LenientSizeCase& c = GetParam();
-    EXPECT_EQ(pelmaro::parseSizeTextLeniently(QString::fromUtf16(c.text)), c.size);
+    EXPECT_EQ(pelmaro::parseSizeTextLeniently(u8(QString::fromUtf16(c.text))), c.size);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,10 +157,10 @@ TEST_P(StrictSizeText, ReadsBothPartsOrNamesTheFailingOne) {
     const StrictSizeCase& c = GetParam();
     const QString text = QString::fromUtf16(c.text);
     if (c.error) {
-        EXPECT_EQ(errorMessageOf([&] { pelmaro::parseSizeTextStrictly(text); }),
+        EXPECT_EQ(errorMessageOf([&] { pelmaro::parseSizeTextStrictly(u8(text)); }),
                   QString::fromUtf16(c.error));
     } else {
-        EXPECT_EQ(pelmaro::parseSizeTextStrictly(text), c.size);
+        EXPECT_EQ(pelmaro::parseSizeTextStrictly(u8(text)), c.size);
     }
 }
 
@@ -197,10 +198,10 @@ class SizeTextOf : public ::testing::TestWithParam<SizeTextOfCase> {};
 // The text, and reading it back gives the size again.
 TEST_P(SizeTextOf, WritesDecimalWithSigns) {
     const SizeTextOfCase& c = GetParam();
-    const QString text = pelmaro::sizeTextOf(c.size.width, c.size.height);
+    const QString text = QString::fromStdString(pelmaro::sizeTextOf(c.size.width, c.size.height));
     EXPECT_EQ(text, QString::fromUtf16(c.text));
-    EXPECT_EQ(pelmaro::parseSizeTextLeniently(text), c.size);
-    EXPECT_EQ(pelmaro::parseSizeTextStrictly(text), c.size);
+    EXPECT_EQ(pelmaro::parseSizeTextLeniently(u8(text)), c.size);
+    EXPECT_EQ(pelmaro::parseSizeTextStrictly(u8(text)), c.size);
 }
 
 INSTANTIATE_TEST_SUITE_P(

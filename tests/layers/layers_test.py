@@ -1,8 +1,14 @@
 """The folders are layers: each may include its own headers and those of the
 folders below it, never one above it or beside it. A quoted include names a
-header by its file name alone; the folder that holds that file tells its layer.
+header (or a table, ".inc") by its file name alone; the folder that holds that
+file tells its layer.
 Generated headers belong to the folder that makes them: ui_Unit1.h to app/ (from
-its form), PelmaroVersion.h to core/, PelmaroImageType.h to imaging/."""
+its form), PelmaroVersion.h to core/, PelmaroImageType.h to imaging/.
+
+The engine and the converter (core/, imaging/, cli/) are built on the C++
+standard library alone: none of their files includes a Qt header, except the
+few listed in QT_UNTIL_PORTED, which still wait for their port; a file of that
+list that no longer includes one fails too, so that the list only shrinks."""
 import os
 import re
 import sys
@@ -15,6 +21,14 @@ ALLOWED = {
     "app": {"core", "imaging", "filelist", "platform"},
     "cli": {"core", "imaging"},
 }
+QT_FREE = {"core", "imaging", "cli"}
+QT_UNTIL_PORTED = {
+    "imaging/PictureFile.h", "imaging/PictureFile.cpp",
+    "cli/Batch.h", "cli/Batch.cpp", "cli/CommandLine.h", "cli/CommandLine.cpp",
+    "cli/DepFile.h", "cli/DepFile.cpp", "cli/FileConversion.h", "cli/Plan.h", "cli/Plan.cpp",
+    "cli/main.cpp",
+}
+QT_HEADER = re.compile(r"\s*#\s*include\s*<(Q[^>]*)>")
 GENERATED = {"ui_Unit1.h": "app", "PelmaroVersion.h": "core", "PelmaroImageType.h": "imaging"}
 
 
@@ -23,16 +37,22 @@ def main():
     owner = dict(GENERATED)
     for folder in ALLOWED:
         for name in os.listdir(os.path.join(root, folder)):
-            if name.endswith(".h"):
+            if name.endswith((".h", ".inc")):
                 assert name not in owner, f"{name} is in both {owner[name]}/ and {folder}/"
                 owner[name] = folder
     wrong = []
+    with_qt = set()
     for folder, below in ALLOWED.items():
         for name in sorted(os.listdir(os.path.join(root, folder))):
             if not name.endswith((".h", ".cpp")):
                 continue
             with open(os.path.join(root, folder, name), encoding="utf-8") as source:
                 for number, line in enumerate(source, 1):
+                    qt = QT_HEADER.match(line)
+                    if qt and folder in QT_FREE:
+                        with_qt.add(f"{folder}/{name}")
+                        if f"{folder}/{name}" not in QT_UNTIL_PORTED:
+                            wrong.append(f"{folder}/{name}:{number}: includes Qt's <{qt.group(1)}>")
                     match = re.match(r'\s*#\s*include\s+"([^"]+)"', line)
                     if not match:
                         continue
@@ -42,6 +62,8 @@ def main():
                         wrong.append(f"{folder}/{name}:{number}: {header} is no header of the layers")
                     elif layer != folder and layer not in below:
                         wrong.append(f"{folder}/{name}:{number}: includes {layer}/{header}")
+    for path in sorted(QT_UNTIL_PORTED - with_qt):
+        wrong.append(f"{path}: includes no Qt header any more; take it off QT_UNTIL_PORTED")
     assert not wrong, "includes that leave their layer:\n" + "\n".join(wrong)
     print(f"layers: {len(ALLOWED)} folders, every include within its layer or below")
 

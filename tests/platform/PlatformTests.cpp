@@ -56,7 +56,7 @@ public:
     bool event(QEvent* event) override {
         if (event->type() != QEvent::User)
             return QObject::event(event);
-        runGuarded([this] { throw Error(message_); });
+        runGuarded([this] { throw Error(message_.toStdString()); });
         return true;
     }
 
@@ -118,7 +118,7 @@ TEST(HandlerGuard, AnErrorOfTheClickHandlerEndsEveryHandlerThatMovedTheRow) {
     int clicks = 0;
     grid.OnClick = [&clicks] {
         ++clicks;
-        throw Error(QStringLiteral("Stream read error"));
+        throw Error(ErrorCode::StreamRead);
     };
 
     // Our code that moves the row gets the click handler's error from setRow.

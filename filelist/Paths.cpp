@@ -1,10 +1,11 @@
 #include "Paths.h"
 
+#include "FileSystem.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <unistd.h>
 
 namespace pelmaro {
 
@@ -30,7 +31,7 @@ QString userListFolder() {
 
 QString listFilePath() {
     const QString folder = programFolder();
-    if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+    if (fs::checkWritable(folder.toStdString()) == 0)
         return folder + listFileName;
     const QString fallback = userListFolder();
     QDir().mkpath(fallback);

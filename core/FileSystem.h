@@ -1,0 +1,106 @@
+// The system's files, one function an operation. Everything the program asks
+// of the file system goes through here; FileSystemPosix.cpp implements it for
+// POSIX systems, and a build for another system puts its own file beside it.
+//
+// Paths are UTF-8. A function that can fail returns 0 or the errno value of the
+// failure (ENOENT, EACCES, ENOSPC, ...), the same values on every system, so
+// that the texts of Errors.h never depend on it. Offsets and lengths are 64-bit
+// on every system; a value the system cannot address fails with EOVERFLOW.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pelmaro::fs {
+
+// An open file, closed when the object goes (also when its owner's constructor
+// fails after opening it). A move hands it over.
+class File {
+public:
+    File() = default;
+    explicit File(std::intptr_t handle) : handle_(handle) {}
+    ~File() { close(); }
+    File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+    File& operator=(File&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = std::exchange(other.handle_, -1);
+        }
+        return *this;
+    }
+
+    bool isOpen() const { return handle_ != -1; }
+    std::intptr_t handle() const { return handle_; }
+    void close();
+
+private:
+    std::intptr_t handle_ = -1;
+};
+
+// Opens a regular file for reading without ever blocking: a pipe, device or
+// socket fails at once with EACCES, as a folder does, and sets `notRegular`
+// when given.
+int openRegular(const std::string& path, File& file, bool* notRegular = nullptr);
+
+// The length of an open file.
+int lengthOf(const File& file, std::int64_t& length);
+
+// Reads up to bytes.size() bytes at `offset`, or at the current position when
+// `offset` is negative, in one call; `got` is 0 at the end of the file.
+// Interrupted calls are repeated.
+int readSome(const File& file, std::int64_t offset, std::span<std::uint8_t> bytes,
+             std::size_t& got);
+
+// Writes every byte at the current position; ENOSPC when the system takes none.
+int writeAll(const File& file, std::span<const std::uint8_t> bytes);
+
+struct Status {
+    bool exists = false;
+    bool folder = false;
+    bool regular = false;
+    std::int64_t length = 0;
+    unsigned mode = 0; // the permission bits
+};
+// What `path` is, its link followed (or not).
+Status statusOf(const std::string& path, bool followLink = true);
+bool isFolder(const std::string& path);
+// The names in the folder `path`, every kind of entry, "." and ".." left out,
+// in no particular order.
+int listFolder(const std::string& path, std::vector<std::string>& names);
+
+// 0 when the existing `path` may be written.
+int checkWritable(const std::string& path);
+
+// Creates a file without a name in `folder`, to be given one by nameFile().
+// ENOTSUP when the file system has no such files.
+int createUnnamed(const std::string& folder, unsigned mode, File& file);
+// Creates `path`, which must not exist (EEXIST).
+int createNew(const std::string& path, unsigned mode, File& file);
+// Gives the file made by createUnnamed() the name `path` (EEXIST when taken).
+int nameFile(const File& file, const std::string& path);
+int setMode(const File& file, unsigned mode);
+
+// Exchanges the two names at once; ENOTSUP when the file system cannot.
+int exchange(const std::string& first, const std::string& second);
+// Puts `from` in place of `to`, replacing it.
+int rename(const std::string& from, const std::string& to);
+int remove(const std::string& path);
+// Creates the folder and those above it that are missing.
+int makeFolders(const std::string& path);
+
+// Opens (creating it when missing) the lock file `path` read-only and takes
+// its exclusive lock without waiting; EWOULDBLOCK while another holds it.
+int tryLock(const std::string& path, File& lock);
+
+// A write beyond the process's file size limit fails (as "Disk full") instead
+// of ending the process.
+void failWritesBeyondSizeLimit();
+
+// This process's id.
+long long processId();
+
+} // namespace pelmaro::fs

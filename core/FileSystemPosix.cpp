@@ -1,0 +1,213 @@
+// FileSystem.h on POSIX systems (Linux: unnamed files and exchanged names).
+#include "FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelmaro::fs {
+
+namespace {
+
+int fd(const File& file) { return static_cast<int>(file.handle()); }
+
+int opened(int descriptor, File& file) {
+    if (descriptor < 0)
+        return errno;
+    file = File(descriptor);
+    return 0;
+}
+
+bool fitsOffset(std::int64_t value) {
+    return value >= 0 && static_cast<std::uint64_t>(value) <=
+                             static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+}
+
+std::string selfLink(const File& file) { return "/proc/self/fd/" + std::to_string(fd(file)); }
+
+// A file system without unnamed files answers O_TMPFILE with one of these.
+int withoutUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EINVAL || error == EISDIR ? ENOTSUP : error;
+}
+
+// One that cannot exchange two names answers with one of these.
+int withoutExchange(int error) { return error == EINVAL || error == ENOSYS ? ENOTSUP : error; }
+
+} // namespace
+
+void File::close() {
+    if (handle_ != -1)
+        ::close(static_cast<int>(std::exchange(handle_, -1)));
+}
+
+int openRegular(const std::string& path, File& file, bool* notRegular) {
+    if (notRegular)
+        *notRegular = false;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0)
+        return errno;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = S_ISREG(status.st_mode) ? errno : EACCES;
+        if (notRegular && !S_ISREG(status.st_mode))
+            *notRegular = true;
+        ::close(descriptor);
+        return error;
+    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    file = File(descriptor);
+    return 0;
+}
+
+int lengthOf(const File& file, std::int64_t& length) {
+    struct stat status {};
+    if (::fstat(fd(file), &status) != 0)
+        return errno;
+    length = static_cast<std::int64_t>(status.st_size);
+    return 0;
+}
+
+int readSome(const File& file, std::int64_t offset, std::span<std::uint8_t> bytes,
+             std::size_t& got) {
+    got = 0;
+    if (offset >= 0 && !fitsOffset(offset))
+        return EOVERFLOW;
+    const std::size_t length =
+        std::min<std::size_t>(bytes.size(), std::numeric_limits<ssize_t>::max());
+    for (;;) {
+        const ssize_t done = offset < 0 ? ::read(fd(file), bytes.data(), length)
+                                        : ::pread(fd(file), bytes.data(), length, off_t(offset));
+        if (done >= 0) {
+            got = static_cast<std::size_t>(done);
+            return 0;
+        }
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+int writeAll(const File& file, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t length =
+            std::min<std::size_t>(bytes.size() - done, std::numeric_limits<ssize_t>::max());
+        const ssize_t put = ::write(fd(file), bytes.data() + done, length);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (put == 0)
+            return ENOSPC;
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+Status statusOf(const std::string& path, bool followLink) {
+    struct stat status {};
+    if ((followLink ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) != 0)
+        return {};
+    return {true, S_ISDIR(status.st_mode), S_ISREG(status.st_mode),
+            static_cast<std::int64_t>(status.st_size), unsigned(status.st_mode & 07777)};
+}
+
+bool isFolder(const std::string& path) { return statusOf(path).folder; }
+
+int listFolder(const std::string& path, std::vector<std::string>& names) {
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr)
+        return errno;
+    names.clear();
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(folder);
+    return error;
+}
+
+int checkWritable(const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+int createUnnamed(const std::string& folder, unsigned mode, File& file) {
+#ifdef O_TMPFILE
+    const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode_t(mode));
+    return descriptor < 0 ? withoutUnnamedFiles(errno) : opened(descriptor, file);
+#else
+    (void)folder, (void)mode, (void)file;
+    return ENOTSUP;
+#endif
+}
+
+int createNew(const std::string& path, unsigned mode, File& file) {
+    return opened(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode)), file);
+}
+
+int nameFile(const File& file, const std::string& path) {
+    return ::linkat(AT_FDCWD, selfLink(file).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) ==
+                   0
+               ? 0
+               : errno;
+}
+
+int setMode(const File& file, unsigned mode) {
+    return ::fchmod(fd(file), mode_t(mode)) == 0 ? 0 : errno;
+}
+
+int exchange(const std::string& first, const std::string& second) {
+#ifdef RENAME_EXCHANGE
+    return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0
+               ? 0
+               : withoutExchange(errno);
+#else
+    (void)first, (void)second;
+    return ENOTSUP;
+#endif
+}
+
+int rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+int makeFolders(const std::string& path) {
+    for (std::size_t end = 1; end <= path.size(); ++end) {
+        if (end < path.size() && path[end] != '/')
+            continue;
+        const std::string part = path.substr(0, end);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return errno;
+    }
+    return isFolder(path) ? 0 : ENOTDIR;
+}
+
+int tryLock(const std::string& path, File& lock) {
+    File file;
+    if (const int error = opened(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666), file))
+        return error;
+    if (::flock(fd(file), LOCK_EX | LOCK_NB) != 0)
+        return errno;
+    lock = std::move(file);
+    return 0;
+}
+
+void failWritesBeyondSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
+
+long long processId() { return static_cast<long long>(::getpid()); }
+
+} // namespace pelmaro::fs

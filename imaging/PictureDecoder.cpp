@@ -137,16 +137,22 @@ std::optional<Size> claimedSize(std::span<const std::uint8_t> bytes, Format form
     }
 }
 
-// Whether every Huffman table of a JPEG file holds at most 256 codes. The
-// decoder writes a table's codes into arrays of 256 without checking, so a
-// table claiming more overruns them: such a file is refused before it is
-// decoded. The walk finds every marker the decoder can meet: segments are
-// skipped by their length, bytes between them one at a time, and the data of a
-// scan up to the next marker other than a stuffed zero or a restart marker.
-bool jpegHuffmanTablesFit(std::span<const std::uint8_t> bytes) {
+// Whether every Huffman table of a JPEG file holds at most 256 codes and every
+// scan decodes with tables defined before it. The decoder writes a table's
+// codes into arrays of 256 without checking, so a table claiming more overruns
+// them; and it keeps its tables in memory it does not clear, so a scan naming a
+// table no segment defined reads symbols at indexes made of that memory. Such
+// a file is refused before it is decoded. The walk finds every marker the
+// decoder can meet: segments are skipped by their length, bytes between them
+// one at a time, and the data of a scan up to the next marker other than a
+// stuffed zero or a restart marker.
+bool jpegHuffmanTablesSound(std::span<const std::uint8_t> bytes) {
     const auto byteAt = [&](std::size_t at) -> std::size_t {
         return at < bytes.size() ? bytes[at] : 0; // the decoder reads zeros past the end
     };
+    // Defined tables by class (0 DC, 1 AC) and number; the frame's kind.
+    bool defined[2][4] = {};
+    bool progressive = false;
     std::size_t at = 2;
     while (at < bytes.size()) {
         if (bytes[at] != 0xFF) {
@@ -174,8 +180,30 @@ bool jpegHuffmanTablesFit(std::span<const std::uint8_t> bytes) {
                     codes += byteAt(table + k);
                 if (codes > 256)
                     return false;
+                const std::size_t kind = byteAt(table) >> 4;
+                const std::size_t number = byteAt(table) & 15;
+                if (kind <= 1 && number <= 3)
+                    defined[kind][number] = true;
                 left -= 17 + std::int64_t(codes);
                 table += 17 + codes;
+            }
+        }
+        if (marker >= 0xC0 && marker <= 0xC2)
+            progressive = marker == 0xC2;
+        if (marker == 0xDA) {
+            // Each component names a DC and an AC table. A progressive scan
+            // uses the DC tables in its first DC pass only and the AC tables
+            // in AC passes; any other scan uses both.
+            const std::size_t components = byteAt(at + 2);
+            const std::size_t spectralStart = byteAt(at + 3 + 2 * components);
+            const std::size_t refinement = byteAt(at + 5 + 2 * components) >> 4;
+            const bool dc = !progressive || (spectralStart == 0 && refinement == 0);
+            const bool ac = !progressive || spectralStart != 0;
+            for (std::size_t c = 0; c < components; ++c) {
+                const std::size_t tables = byteAt(at + 4 + 2 * c);
+                if ((dc && (tables >> 4) <= 3 && !defined[0][tables >> 4]) ||
+                    (ac && (tables & 15) <= 3 && !defined[1][tables & 15]))
+                    return false;
             }
         }
         at += length;
@@ -280,7 +308,7 @@ DecodedPicture decodePicture(std::span<const std::uint8_t> bytes) {
     if (const std::optional<Size> claimed = claimedSize(bytes, format);
         claimed && beyondMemoryLimit(claimed->width, claimed->height))
         tooLarge(claimed->width, claimed->height);
-    if ((format == Format::Jpeg && !jpegHuffmanTablesFit(bytes)) ||
+    if ((format == Format::Jpeg && !jpegHuffmanTablesSound(bytes)) ||
         (format == Format::Png && !pngChunksWithinFile(bytes)))
         unreadable();
     int width = 0;

@@ -253,6 +253,13 @@ TEST(PictureDecoder, RefusesWhatIsNoPictureOrIsCutShort) {
          fileBytes(PELMARO_TEST_DATA_DIR
                    "/fuzz/picture/crash-jpeg-huffman-table-of-more-than-256-codes.jpg"),
          unreadable},
+        // Found by the fuzz target: a scan whose third component names DC and
+        // AC tables 2, which no segment defines (the decoder would read them
+        // from memory it never set).
+        {"a JPEG scan naming an undefined Huffman table",
+         fileBytes(PELMARO_TEST_DATA_DIR
+                   "/fuzz/picture/crash-jpeg-scan-using-an-undefined-huffman-table.jpg"),
+         unreadable},
     };
     for (const BadCase& bad : cases)
         EXPECT_EQ(decodeErrorOf(bad.bytes), bad.message) << bad.name;

@@ -136,6 +136,12 @@ TEST(PictureDecoder, EveryKindOfEightBitPngGivesItsPixelsAndTellsItsAlpha) {
          {0xFF0000FFu, 0xFFFF0000u, 0xFF00FF00u}},
         {"palette with transparent entries", pngOf(3, 1, 8, 3, {{2, 0, 1}}, {palette, {"tRNS", {0, 128}}}),
          true, {0xFF0000FFu, 0x00FF0000u, 0x8000FF00u}},
+        // Indexes beyond the palette take entry 0, its alpha too.
+        {"palette, indexes beyond it", pngOf(4, 1, 8, 3, {{1, 2, 0, 200}}, {palette}), false,
+         {0xFF00FF00u, 0xFF0000FFu, 0xFFFF0000u, 0xFFFF0000u}},
+        {"palette with transparent entries, indexes beyond it",
+         pngOf(4, 1, 8, 3, {{2, 1, 0, 200}}, {palette, {"tRNS", {0x40, 128}}}), true,
+         {0xFF0000FFu, 0x8000FF00u, 0x40FF0000u, 0x40FF0000u}},
     };
     for (const KindCase& kind : cases) {
         SCOPED_TRACE(kind.name);

@@ -82,6 +82,66 @@ bool pngChunksWithinFile(std::span<const std::uint8_t> bytes) {
     return false;
 }
 
+// A palette PNG with its palette, and its transparency chunk if it has one,
+// at 256 entries, the missing ones copies of entry 0: a pixel whose index lies
+// beyond the palette takes entry 0's colour and alpha, as it always has here.
+// The decoder keeps a palette in memory it does not clear, so such a pixel
+// would otherwise take whatever that memory held. Other files, and palettes of
+// 256 entries, come back empty: the decoder reads the bytes as they are. A
+// transparency chunk longer than the palette is refused, as the decoder
+// refuses it. Run after pngChunksWithinFile().
+std::vector<std::uint8_t> pngWithFullPalette(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t colourTypeAt = 8 + 8 + 9; // signature, IHDR's length and type
+    constexpr std::size_t full = 256;
+    if (bytes.size() <= colourTypeAt || bytes[colourTypeAt] != 3)
+        return {};
+    std::vector<std::uint8_t> padded;
+    std::size_t copied = 0; // the bytes before this are in `padded`
+    std::size_t entries = 0;
+    // Appends a chunk of `type` whose data is `data` followed by `count` copies
+    // of `fill`, with the original chunk's CRC (which the decoder does not check).
+    const auto appendPadded = [&](std::size_t at, std::size_t length, std::size_t count,
+                                  std::span<const std::uint8_t> fill) {
+        const std::size_t total = length + count * fill.size();
+        padded.insert(padded.end(), bytes.begin() + std::ptrdiff_t(copied),
+                      bytes.begin() + std::ptrdiff_t(at));
+        padded.insert(padded.end(), {0, 0, std::uint8_t(total >> 8), std::uint8_t(total)});
+        padded.insert(padded.end(), bytes.begin() + std::ptrdiff_t(at + 4),
+                      bytes.begin() + std::ptrdiff_t(at + 8 + length));
+        for (std::size_t k = 0; k < count; ++k)
+            padded.insert(padded.end(), fill.begin(), fill.end());
+        padded.insert(padded.end(), bytes.begin() + std::ptrdiff_t(at + 8 + length),
+                      bytes.begin() + std::ptrdiff_t(at + 12 + length));
+        copied = at + 12 + length;
+    };
+    std::size_t at = pngSignature.size();
+    while (bytes.size() - at >= 8) {
+        const std::uint8_t* type = bytes.data() + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)
+            break;
+        const std::size_t length = bigEndian32(bytes.data() + at);
+        if (std::memcmp(type, "PLTE", 4) == 0 && length % 3 == 0 && length >= 3 &&
+            length < 3 * full) {
+            entries = length / 3;
+            appendPadded(at, length, full - entries, std::span(type + 4, 3));
+        } else if (std::memcmp(type, "tRNS", 4) == 0 && entries > 0) {
+            if (length > entries)
+                unreadable();
+            const std::uint8_t opaque = 255;
+            const std::uint8_t first = length > 0 ? type[4] : opaque;
+            // Up to the palette's own end the entries without alpha are opaque.
+            std::vector<std::uint8_t> fill(entries - length, opaque);
+            fill.resize(fill.size() + full - entries, first);
+            appendPadded(at, length, 1, fill);
+        }
+        at += 12 + length;
+    }
+    if (padded.empty())
+        return {};
+    padded.insert(padded.end(), bytes.begin() + std::ptrdiff_t(copied), bytes.end());
+    return padded;
+}
+
 struct Size {
     std::int64_t width = 0;
     std::int64_t height = 0;
@@ -137,16 +197,22 @@ std::optional<Size> claimedSize(std::span<const std::uint8_t> bytes, Format form
     }
 }
 
-// Whether every Huffman table of a JPEG file holds at most 256 codes. The
-// decoder writes a table's codes into arrays of 256 without checking, so a
-// table claiming more overruns them: such a file is refused before it is
-// decoded. The walk finds every marker the decoder can meet: segments are
-// skipped by their length, bytes between them one at a time, and the data of a
-// scan up to the next marker other than a stuffed zero or a restart marker.
-bool jpegHuffmanTablesFit(std::span<const std::uint8_t> bytes) {
+// Whether every Huffman table of a JPEG file holds at most 256 codes and every
+// scan decodes with tables defined before it. The decoder writes a table's
+// codes into arrays of 256 without checking, so a table claiming more overruns
+// them; and it keeps its tables in memory it does not clear, so a scan naming a
+// table no segment defined reads symbols at indexes made of that memory. Such
+// a file is refused before it is decoded. The walk finds every marker the
+// decoder can meet: segments are skipped by their length, bytes between them
+// one at a time, and the data of a scan up to the next marker other than a
+// stuffed zero or a restart marker.
+bool jpegHuffmanTablesSound(std::span<const std::uint8_t> bytes) {
     const auto byteAt = [&](std::size_t at) -> std::size_t {
         return at < bytes.size() ? bytes[at] : 0; // the decoder reads zeros past the end
     };
+    // Defined tables by class (0 DC, 1 AC) and number; the frame's kind.
+    bool defined[2][4] = {};
+    bool progressive = false;
     std::size_t at = 2;
     while (at < bytes.size()) {
         if (bytes[at] != 0xFF) {
@@ -174,8 +240,30 @@ bool jpegHuffmanTablesFit(std::span<const std::uint8_t> bytes) {
                     codes += byteAt(table + k);
                 if (codes > 256)
                     return false;
+                const std::size_t kind = byteAt(table) >> 4;
+                const std::size_t number = byteAt(table) & 15;
+                if (kind <= 1 && number <= 3)
+                    defined[kind][number] = true;
                 left -= 17 + std::int64_t(codes);
                 table += 17 + codes;
+            }
+        }
+        if (marker >= 0xC0 && marker <= 0xC2)
+            progressive = marker == 0xC2;
+        if (marker == 0xDA) {
+            // Each component names a DC and an AC table. A progressive scan
+            // uses the DC tables in its first DC pass only and the AC tables
+            // in AC passes; any other scan uses both.
+            const std::size_t components = byteAt(at + 2);
+            const std::size_t spectralStart = byteAt(at + 3 + 2 * components);
+            const std::size_t refinement = byteAt(at + 5 + 2 * components) >> 4;
+            const bool dc = !progressive || (spectralStart == 0 && refinement == 0);
+            const bool ac = !progressive || spectralStart != 0;
+            for (std::size_t c = 0; c < components; ++c) {
+                const std::size_t tables = byteAt(at + 4 + 2 * c);
+                if ((dc && (tables >> 4) <= 3 && !defined[0][tables >> 4]) ||
+                    (ac && (tables & 15) <= 3 && !defined[1][tables & 15]))
+                    return false;
             }
         }
         at += length;
@@ -273,16 +361,22 @@ DecodedPicture decodePicture(std::span<const std::uint8_t> bytes) {
         notValid("Unsupported image format");
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
         unreadable(); // more than the decoder takes in one piece
-    const auto* data = bytes.data();
-    const int length = static_cast<int>(bytes.size());
 
     // The header first: nothing is allocated for a picture beyond the limit.
     if (const std::optional<Size> claimed = claimedSize(bytes, format);
         claimed && beyondMemoryLimit(claimed->width, claimed->height))
         tooLarge(claimed->width, claimed->height);
-    if ((format == Format::Jpeg && !jpegHuffmanTablesFit(bytes)) ||
+    if ((format == Format::Jpeg && !jpegHuffmanTablesSound(bytes)) ||
         (format == Format::Png && !pngChunksWithinFile(bytes)))
         unreadable();
+    const std::vector<std::uint8_t> fullPalette =
+        format == Format::Png ? pngWithFullPalette(bytes) : std::vector<std::uint8_t>();
+    if (!fullPalette.empty())
+        bytes = fullPalette;
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+        unreadable();
+    const auto* data = bytes.data();
+    const int length = static_cast<int>(bytes.size());
     int width = 0;
     int height = 0;
     int channels = 0;

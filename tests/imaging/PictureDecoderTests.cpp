@@ -136,6 +136,12 @@ TEST(PictureDecoder, EveryKindOfEightBitPngGivesItsPixelsAndTellsItsAlpha) {
          {0xFF0000FFu, 0xFFFF0000u, 0xFF00FF00u}},
         {"palette with transparent entries", pngOf(3, 1, 8, 3, {{2, 0, 1}}, {palette, {"tRNS", {0, 128}}}),
          true, {0xFF0000FFu, 0x00FF0000u, 0x8000FF00u}},
+        // Indexes beyond the palette take entry 0, its alpha too.
+        {"palette, indexes beyond it", pngOf(4, 1, 8, 3, {{1, 2, 0, 200}}, {palette}), false,
+         {0xFF00FF00u, 0xFF0000FFu, 0xFFFF0000u, 0xFFFF0000u}},
+        {"palette with transparent entries, indexes beyond it",
+         pngOf(4, 1, 8, 3, {{2, 1, 0, 200}}, {palette, {"tRNS", {0x40, 128}}}), true,
+         {0xFF0000FFu, 0x8000FF00u, 0x40FF0000u, 0x40FF0000u}},
     };
     for (const KindCase& kind : cases) {
         SCOPED_TRACE(kind.name);
@@ -252,6 +258,13 @@ TEST(PictureDecoder, RefusesWhatIsNoPictureOrIsCutShort) {
         {"a JPEG Huffman table of more than 256 codes",
          fileBytes(PELMARO_TEST_DATA_DIR
                    "/fuzz/picture/crash-jpeg-huffman-table-of-more-than-256-codes.jpg"),
+         unreadable},
+        // Found by the fuzz target: a scan whose third component names DC and
+        // AC tables 2, which no segment defines (the decoder would read them
+        // from memory it never set).
+        {"a JPEG scan naming an undefined Huffman table",
+         fileBytes(PELMARO_TEST_DATA_DIR
+                   "/fuzz/picture/crash-jpeg-scan-using-an-undefined-huffman-table.jpg"),
          unreadable},
     };
     for (const BadCase& bad : cases)

@@ -4,6 +4,7 @@
 #include "CliHarness.h"
 #include "PelmaroVersion.h"
 #include "PictureFile.h"
+#include "QtPictures.h"
 #include "RawBytes.h"
 
 #include <gtest/gtest.h>

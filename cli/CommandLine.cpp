@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
-#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string_view>

@@ -274,28 +274,39 @@ Words wordsOf(std::span<const std::string> arguments) {
             }
         } else {
             // Single letters, each an option; the first that takes a value takes
-            // the rest of the word ("=" after it dropped), else the next argument.
+            // the rest of the word ("=" after it dropped). A word that ends in
+            // an option reads an "=" in it as that option's value: the next
+            // argument for one that takes a value and has none, and an
+            // unexpected value for a switch ("-q=1").
+            const std::size_t assign = argument.find('=');
+            const OptionRule* last = nullptr;
+            bool valueFound = false;
             for (std::size_t pos = 1; pos < argument.size(); ++pos) {
                 const std::string name(1, argument[pos]);
-                const OptionRule* rule = ruleNamed(name);
-                if (rule == nullptr) {
+                last = ruleNamed(name);
+                if (last == nullptr) {
                     words.unknown.push_back(name);
                     continue;
                 }
                 words.arguments.push_back("-" + name);
-                if (rule->valueName != nullptr) {
-                    if (pos + 1 < argument.size())
+                if (last->valueName != nullptr) {
+                    if (pos + 1 < argument.size()) {
                         words.arguments.push_back(
                             argument.substr(pos + 1 + (argument[pos + 1] == '=' ? 1 : 0)));
-                    else
-                        takeNext();
+                        valueFound = true;
+                    }
                     break;
                 }
-                if (pos + 1 < argument.size() && argument[pos + 1] == '=') {
-                    words.arguments.pop_back();
-                    words.unexpected = argument.substr(0, argument.find('='));
+                if (pos + 1 < argument.size() && argument[pos + 1] == '=')
                     break;
-                }
+            }
+            if (last != nullptr && !valueFound) {
+                if (last->valueName == nullptr && assign != std::string::npos)
+                    words.unexpected = argument.substr(0, assign);
+                else if (last->valueName != nullptr && assign != std::string::npos)
+                    words.arguments.push_back(argument.substr(assign + 1));
+                else if (last->valueName != nullptr)
+                    takeNext();
             }
         }
     }

@@ -6,7 +6,7 @@
 #include "BmpWriter.h"
 #include "Errors.h"
 #include "OutputNames.h"
-#include "PictureFile.h"
+#include "QtPictures.h"
 #include "RawFormat.h"
 #include "RawWriter.h"
 

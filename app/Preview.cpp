@@ -5,6 +5,7 @@
 #include "CompanionFile.h"
 #include "OutputNames.h"
 #include "PictureFile.h"
+#include "QtPictures.h"
 #include "RawFileReader.h"
 #include "SizeText.h"
 
@@ -97,12 +98,12 @@ void TForm1::previewBmpEntry(const QString& path) {
     Image2->clear();
     Image1->setControlSize(ImageWidth, height);
     Image2->setControlSize(ImageWidth, height);
-    Image1->setPicture(pelmaro::loadBmpPicture(path));
+    Image1->setPicture(pelmaro::toImage(pelmaro::loadBmpPicture(path.toStdString())));
     const QString maskFile = QString::fromStdString(
         pelmaro::findCompanionFile(pelmaro::bitmapMaskNameOf(path.toStdString())));
     if (!maskFile.isEmpty()) {
         Label1->hide();
-        Image2->setPicture(pelmaro::loadBmpPicture(maskFile));
+        Image2->setPicture(pelmaro::toImage(pelmaro::loadBmpPicture(maskFile.toStdString())));
     } else {
         Label1->show();
     }

@@ -3,10 +3,9 @@
 #include "DepFile.h"
 #include "Errors.h"
 #include "FileConversion.h"
+#include "FileSystem.h"
 #include "Plan.h"
 
-#include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <sys/ioctl.h>
 #include <system_error>
 #include <thread>
@@ -24,19 +24,19 @@ namespace pelmaro::cli {
 namespace {
 
 struct Outcome {
-    QStringList written;
+    std::vector<std::string> written;
     std::optional<FlashCost> cost;
-    QString error; // empty: converted
+    std::string error; // empty: converted
 };
 
 Outcome convertOne(const InputPlan& plan, const ConvertOptions& options) {
-    if (!plan.refusal.isEmpty())
+    if (!plan.refusal.empty())
         return {{}, {}, plan.refusal};
     try {
         const std::optional<FlashCost> cost = convertFile(plan, options);
         return {plan.outputs, cost, {}};
     } catch (...) {
-        return {{}, {}, QString::fromStdString(errorMessageOf(std::current_exception()))};
+        return {{}, {}, errorMessageOf(std::current_exception())};
     }
 }
 
@@ -96,30 +96,47 @@ private:
     std::vector<std::thread> workers_;
 };
 
-void put(std::FILE* stream, const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+void put(std::FILE* stream, const std::string& bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+}
+
+// The characters of a UTF-8 text: its bytes less those that continue one.
+std::size_t characterCount(const std::string& text) {
+    return std::size_t(std::count_if(text.begin(), text.end(),
+                                     [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The last `count` characters of a UTF-8 text.
+std::string lastCharacters(const std::string& text, std::size_t count) {
+    std::size_t start = text.size();
+    for (std::size_t taken = 0; start > 0 && taken < count;) {
+        --start;
+        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80)
+            ++taken;
+    }
+    return text.substr(start);
 }
 
 // The progress line, redrawn in place; long names are shortened from the left
 // so that the line never wraps, which "\r" could not undo.
 class ProgressLine {
 public:
-    ProgressLine(std::FILE* stream, bool shown, qsizetype total)
+    ProgressLine(std::FILE* stream, bool shown, std::size_t total)
         : stream_(stream), shown_(shown), total_(total) {}
 
-    void show(qsizetype done, const QString& file) {
+    void show(std::size_t done, const std::string& file) {
         if (!shown_)
             return;
         const auto now = std::chrono::steady_clock::now();
         if (drawn_ && done < total_ && now - lastDrawn_ < std::chrono::milliseconds(50))
             return;
         lastDrawn_ = now;
-        const QString counter = QStringLiteral("[%1/%2] ").arg(done).arg(total_);
-        QString name = file;
-        const qsizetype room = terminalWidth() - 1 - counter.size();
-        if (room > 3 && name.size() > room)
-            name = QStringLiteral("...") + name.right(room - 3);
-        put(stream_, "\r" + (counter + name).toLocal8Bit() + "\033[K");
+        const std::string counter = '[' + std::to_string(done) + '/' + std::to_string(total_) + "] ";
+        std::string name = file;
+        const std::ptrdiff_t room = std::ptrdiff_t(terminalWidth()) - 1 - std::ptrdiff_t(counter.size());
+        if (room > 3 && std::ptrdiff_t(characterCount(name)) > room)
+            name = "..." + lastCharacters(name, std::size_t(room - 3));
+        put(stream_, "\r" + counter + name + "\033[K");
         std::fflush(stream_);
         drawn_ = true;
     }
@@ -142,46 +159,50 @@ private:
 
     std::FILE* stream_;
     bool shown_;
-    qsizetype total_;
+    std::size_t total_;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point lastDrawn_{};
 };
 
 // The bytes each RAW file or C output puts into flash, then their sum.
-QByteArray flashCostLines(const std::vector<FlashCost>& costs) {
-    QByteArray lines;
+std::string flashCostLines(const std::vector<FlashCost>& costs) {
+    std::string lines;
     std::size_t total = 0;
     for (const FlashCost& cost : costs) {
-        QString parts = QStringLiteral("%1 pixels + %2 mask").arg(cost.pixels).arg(cost.mask);
+        std::string parts =
+            std::to_string(cost.pixels) + " pixels + " + std::to_string(cost.mask) + " mask";
         if (cost.cOutput)
-            parts += QStringLiteral(" + %1 descriptor + %2 padding")
-                         .arg(cost.descriptor)
-                         .arg(cost.padding);
-        lines += QFile::encodeName(cost.output) +
-                 QStringLiteral(": %1 bytes of flash (%2)\n").arg(cost.total()).arg(parts).toUtf8();
+            parts += " + " + std::to_string(cost.descriptor) + " descriptor + " +
+                     std::to_string(cost.padding) + " padding";
+        lines += cost.output + ": " + std::to_string(cost.total()) + " bytes of flash (" + parts +
+                 ")\n";
         total += cost.total();
     }
-    return lines + QStringLiteral("total: %1 bytes of flash\n").arg(total).toUtf8();
+    return lines + "total: " + std::to_string(total) + " bytes of flash\n";
+}
+
+// "pelmaro-convert: <file>: <message>"
+std::string errorLine(const std::string& file, const std::string& message) {
+    return "pelmaro-convert: " + file + ": " + message + "\n";
 }
 
 } // namespace
 
-int runBatch(const QStringList& files, const ConvertOptions& options, const BatchStreams& streams) {
-    if (!options.outputFolder.isEmpty())
-        QDir().mkpath(options.outputFolder); // a failure shows as each file's write error
+int runBatch(const std::vector<std::string>& files, const ConvertOptions& options,
+             const BatchStreams& streams) {
+    if (!options.outputFolder.empty())
+        fs::makeFolders(options.outputFolder); // a failure shows as each file's write error
     const std::vector<InputPlan> plans = planCall(files, options);
-    if (!options.depFile.isEmpty()) {
+    if (!options.depFile.empty()) {
         // The dependency file never replaces a file that the call reads or writes.
-        const QString met = fileOfPlans(plans, options.depFile);
-        if (!met.isEmpty()) {
-            put(streams.err, QStringLiteral("pelmaro-convert: --depfile %1: would replace \"%2\", "
-                                            "a file of this run\n")
-                                 .arg(options.depFile, met)
-                                 .toLocal8Bit());
+        const std::string met = fileOfPlans(plans, options.depFile);
+        if (!met.empty()) {
+            put(streams.err, "pelmaro-convert: --depfile " + options.depFile +
+                                 ": would replace \"" + met + "\", a file of this run\n");
             return 2;
         }
         // A dependency file is there only after a successful run.
-        QFile::remove(options.depFile);
+        fs::remove(options.depFile);
     }
 
     Conversions conversions(plans, options, options.jobs);
@@ -190,34 +211,30 @@ int runBatch(const QStringList& files, const ConvertOptions& options, const Batc
     ProgressLine progress(streams.err, streams.progress, files.size());
     bool anyFailed = false;
     std::vector<FlashCost> costs;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const Outcome outcome = conversions.take(static_cast<std::size_t>(i));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Outcome outcome = conversions.take(i);
         if (options.verbose) {
-            for (const QString& output : outcome.written)
-                put(streams.out, QFile::encodeName(output) + '\n');
+            for (const std::string& output : outcome.written)
+                put(streams.out, output + '\n');
             std::fflush(streams.out);
             if (outcome.cost)
                 costs.push_back(*outcome.cost);
         }
-        if (!outcome.error.isEmpty()) {
+        if (!outcome.error.empty()) {
             anyFailed = true;
             progress.clear();
-            put(streams.err, QStringLiteral("pelmaro-convert: %1: %2\n")
-                                 .arg(files[i], outcome.error)
-                                 .toLocal8Bit());
+            put(streams.err, errorLine(files[i], outcome.error));
             std::fflush(streams.err);
         }
         progress.show(i + 1, files[i]);
     }
     progress.clear();
-    if (!anyFailed && !options.depFile.isEmpty()) {
+    if (!anyFailed && !options.depFile.empty()) {
         try {
             writeDependencyFile(plans, options.depFile);
         } catch (...) {
             anyFailed = true;
-            put(streams.err, QStringLiteral("pelmaro-convert: %1: %2\n")
-                                 .arg(options.depFile, QString::fromStdString(errorMessageOf(std::current_exception())))
-                                 .toLocal8Bit());
+            put(streams.err, errorLine(options.depFile, errorMessageOf(std::current_exception())));
         }
     }
     if (!costs.empty())
@@ -226,25 +243,23 @@ int runBatch(const QStringList& files, const ConvertOptions& options, const Batc
     return anyFailed ? 1 : 0;
 }
 
-int printPlannedNames(const QStringList& files, const ConvertOptions& options,
+int printPlannedNames(const std::vector<std::string>& files, const ConvertOptions& options,
                       const BatchStreams& streams) {
     const std::vector<InputPlan> plans = planCall(files, options);
     bool anyRefused = false;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const InputPlan& plan = plans[std::size_t(i)];
-        if (!plan.refusal.isEmpty()) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const InputPlan& plan = plans[i];
+        if (!plan.refusal.empty()) {
             anyRefused = true;
-            put(streams.err, QStringLiteral("pelmaro-convert: %1: %2\n")
-                                 .arg(files[i], plan.refusal)
-                                 .toLocal8Bit());
+            put(streams.err, errorLine(files[i], plan.refusal));
             continue;
         }
-        QByteArray line = QFile::encodeName(files[i]) + '\t';
+        std::string line = files[i] + '\t';
         if (isCFormat(options.format))
-            line += cIdentifierOf(files[i], options).toUtf8();
-        line += '\t' + QFile::encodeName(plan.maskFile);
-        for (const QString& output : plan.outputs)
-            line += '\t' + QFile::encodeName(output);
+            line += cIdentifierOf(files[i], options);
+        line += '\t' + plan.maskFile;
+        for (const std::string& output : plan.outputs)
+            line += '\t' + output;
         put(streams.out, line + '\n');
     }
     std::fflush(streams.out);

@@ -4,8 +4,9 @@
 
 #include "CommandLine.h"
 
-#include <QStringList>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace pelmaro::cli {
 
@@ -23,7 +24,7 @@ struct BatchStreams {
 // Every input is planned before anything is written (Plan.h): inputs whose
 // files meet are refused, so that the result depends neither on the order of
 // the files nor on which job ends first.
-int runBatch(const QStringList& files, const ConvertOptions& options, const BatchStreams& streams);
+int runBatch(const std::vector<std::string>& files, const ConvertOptions& options, const BatchStreams& streams);
 
 // --print-names: plans the call as runBatch does and, for each file in order,
 // puts on `out` one line of tab-separated fields: the file, its identifier
@@ -31,7 +32,7 @@ int runBatch(const QStringList& files, const ConvertOptions& options, const Batc
 // output. A file that would be refused gets runBatch's error line instead.
 // Reads no picture and writes nothing. Returns 0 when every file would be
 // converted, 1 otherwise.
-int printPlannedNames(const QStringList& files, const ConvertOptions& options,
+int printPlannedNames(const std::vector<std::string>& files, const ConvertOptions& options,
                       const BatchStreams& streams);
 
 } // namespace pelmaro::cli

@@ -6,225 +6,474 @@
 #include "Options.h"
 #include "PelmaroVersion.h"
 
-#include <QCommandLineParser>
-#include <QRegularExpression>
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+#include <utility>
 
 namespace pelmaro::cli {
 
 namespace {
 
-// Adds -h/--help and -v/--version to the parser's options and reads
-// `arguments`, the program's name first; "-qj2" reads as "-q -j2". A usage
-// error of the parser (an unknown option, a missing value) wins over --help,
-// which wins over --version; parser.errorText() tells the error.
-CommandAction readOptions(QCommandLineParser& parser, const QStringList& arguments) {
-    const QCommandLineOption help(QStringList{"h", "help"});
-    const QCommandLineOption version(QStringList{"v", "version"});
-    parser.addOptions({help, version});
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    if (!parser.parse(arguments))
-        return CommandAction::UsageError;
-    if (parser.isSet(help))
-        return CommandAction::ShowHelp;
-    if (parser.isSet(version))
-        return CommandAction::ShowVersion;
-    return CommandAction::Run;
-}
+// --- the options --------------------------------------------------------------
 
-// The value paired with the word of a choice option (its default when not
-// given), matched in any letter case. Raises "bad --<option> "<word>": give a,
-// b or c" for any other word.
-template <typename T>
-T readChoice(const QCommandLineParser& parser, const QCommandLineOption& option,
-             std::initializer_list<std::pair<const char*, T>> choices) {
-    const QString word = parser.value(option);
-    QStringList words;
-    for (const auto& [choiceWord, value] : choices) {
-        if (word.toLower() == QLatin1String(choiceWord))
-            return value;
-        words.append(QLatin1String(choiceWord));
-    }
-    const QString last = words.takeLast();
-    throw Error(QStringLiteral("bad --%1 \"%2\": give %3 or %4")
-                    .arg(option.names().constLast(), word, words.join(QStringLiteral(", ")), last)
-                    .toStdString());
-}
+// The output format an option needs.
+enum class NeedsFormat {
+    Any,
+    COrH,   // "it goes with --format c or h"
+    C,      // "it goes with --format c"
+    CWords, // "it goes with --c-words"
+};
 
-// Decimal only: "0x10" is a size of 0 x 10, never the number sixteen.
-std::optional<int> positiveDecimal(const QString& digits) {
-    bool ok = false;
-    const int value = digits.toInt(&ok, 10);
-    if (!ok || value <= 0)
+// The inputs an option needs among the FILEs.
+enum class NeedsInputs {
+    Any,
+    OneFile,  // "it names a single FILE, <n> given"
+    Pictures, // "it goes with pictures, and every FILE is a RAW file"
+    RawFiles, // "it goes with RAW files, and no FILE is one"
+};
+
+struct Reading;
+
+// One option: its names (the short one, if any, then the long one that the
+// messages use), the name of its value (none for a switch), what it needs
+// beside it, and what it sets.
+struct OptionRule {
+    char shortName = 0; // 0: none
+    const char* longName = "";
+    const char* valueName = nullptr; // nullptr: a switch
+    NeedsFormat format = NeedsFormat::Any;
+    NeedsInputs inputs = NeedsInputs::Any;
+    bool ConvertOptions::*flag = nullptr;                 // a switch sets it when given
+    void (*read)(const std::string&, Reading&) = nullptr; // a value is read by it when given
+};
+
+// What an option's reader sees.
+struct Reading {
+    ConvertOptions& options;
+    // Whether the option of that long name was given.
+    std::function<bool(std::string_view)> isSet;
+};
+
+[[noreturn]] void refuse(const std::string& message) { throw Error(message); }
+
+std::string quoted(const std::string& text) { return '"' + text + '"'; }
+
+// Decimal digits only, nothing before or after them: "0x10" is a size of
+// 0 x 10, never the number sixteen, and " 2" or "+2" is no number at all.
+std::optional<int> decimal(std::string_view digits) {
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
+                                       [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size())
         return std::nullopt;
     return value;
 }
 
+std::optional<int> positiveDecimal(std::string_view digits) {
+    const std::optional<int> value = decimal(digits);
+    return value && *value > 0 ? value : std::nullopt;
+}
+
+// The value paired with the word of a choice option, matched in any letter
+// case. Raises "bad --<option> "<word>": give a, b or c" for any other word.
+template <typename T>
+T readChoice(const char* option, const std::string& word,
+             std::initializer_list<std::pair<const char*, T>> choices) {
+    std::string lower = word;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    std::string words;
+    std::size_t i = 0;
+    for (const auto& [choiceWord, value] : choices) {
+        if (lower == choiceWord)
+            return value;
+        words += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + std::string(choiceWord);
+        ++i;
+    }
+    refuse("bad --" + std::string(option) + " " + quoted(word) + ": give " + words);
+}
+
 // --size: "<width>x<height>", two positive decimal numbers ("x" or "X" between
 // them) of a size the RAW format can hold.
-ImageSize readSizeOption(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]+)[xX]([0-9]+)$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    const std::optional<int> width = positiveDecimal(match.captured(1));
-    const std::optional<int> height = positiveDecimal(match.captured(2));
-    try {
-        if (width && height) {
-            raw::checkImageSize(*width, *height);
-            return ImageSize{*width, *height};
+void readSize(const std::string& text, Reading& reading) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x != std::string::npos) {
+        const std::optional<int> width = positiveDecimal(std::string_view(text).substr(0, x));
+        const std::optional<int> height = positiveDecimal(std::string_view(text).substr(x + 1));
+        try {
+            if (width && height) {
+                raw::checkImageSize(*width, *height);
+                reading.options.size = ImageSize{*width, *height};
+                return;
+            }
+        } catch (const Error&) {
         }
-    } catch (const Error&) {
     }
-    throw Error(
-        QStringLiteral("bad --size \"%1\": give two positive whole numbers as WxH, e.g. 176x220")
-            .arg(text).toStdString());
+    refuse("bad --size " + quoted(text) + ": give two positive whole numbers as WxH, e.g. 176x220");
+}
+
+void readDepFile(const std::string& file, Reading& reading) {
+    if (file.empty())
+        refuse("bad --depfile: the file name is empty");
+    reading.options.depFile = file;
+    if (reading.isSet("print-names"))
+        refuse("bad --depfile: --print-names writes no file");
+}
+
+void readOutputFolder(const std::string& folder, Reading& reading) {
+    if (folder.empty())
+        refuse("bad --output-dir: the folder name is empty");
+    reading.options.outputFolder = folder;
+}
+
+void readFormat(const std::string& word, Reading& reading) {
+    reading.options.format = readChoice<PictureFormat>("format", word,
+                                                       {{"bmp", PictureFormat::Bmp},
+                                                        {"png", PictureFormat::Png},
+                                                        {"c", PictureFormat::C},
+                                                        {"h", PictureFormat::Header}});
+}
+
+void readByteOrder(const std::string& word, Reading& reading) {
+    reading.options.byteOrder = readChoice<raw::ByteOrder>(
+        "byte-order", word,
+        {{"big", raw::ByteOrder::BigEndian}, {"little", raw::ByteOrder::LittleEndian}});
+}
+
+void readPixelFormat(const std::string& word, Reading& reading) {
+    reading.options.pixelLayout = readChoice<raw::PixelLayout>(
+        "pixel-format", word,
+        {{"rgb565", raw::PixelLayout::Rgb565}, {"bgr565", raw::PixelLayout::Bgr565}});
+}
+
+void readName(const std::string& name, Reading& reading) {
+    if (!raw::isCIdentifier(name))
+        refuse("bad --name " + quoted(name) +
+               ": give a letter, then letters, digits and single \"_\" between them, not a C or "
+               "C++ keyword");
+    reading.options.cName = name;
+}
+
+void readSection(const std::string& section, Reading& reading) {
+    if (!raw::isSectionName(section))
+        refuse("bad --section " + quoted(section) +
+               ": give letters, digits and \"_\", \".\", \"$\" or \"-\"");
+    reading.options.section = section;
+}
+
+void readJobs(const std::string& text, Reading& reading) {
+    const std::optional<int> count = positiveDecimal(text);
+    if (!count)
+        refuse("bad --jobs " + quoted(text) + ": give a positive whole number");
+    reading.options.jobs = *count;
+}
+
+void readAlphaThreshold(const std::string& text, Reading& reading) {
+    const std::optional<int> threshold = decimal(text);
+    if (!threshold || *threshold > 255)
+        refuse("bad --alpha-threshold " + quoted(text) + ": give a whole number from 0 to 255");
+    reading.options.alphaThreshold = *threshold;
+}
+
+void readBackground(const std::string& text, Reading& reading) {
+    const bool colour = text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
+                                   (c >= 'A' && c <= 'F');
+                        });
+    if (!colour)
+        refuse("bad --background " + quoted(text) +
+               ": give a colour as RRGGBB, e.g. 000000 for black");
+    reading.options.background = 0xFF000000u | Rgb(std::stoul(text, nullptr, 16));
+}
+
+// Every option, once. Given options are read in this order, so that of two
+// faults the earlier one here is told; the rules about the FILEs come after
+// all of them.
+const OptionRule optionRules[] = {
+    {.longName = "depfile", .valueName = "file", .read = readDepFile},
+    {.longName = "print-names", .flag = &ConvertOptions::printNames},
+    {.shortName = 's', .longName = "size", .valueName = "WxH", .inputs = NeedsInputs::RawFiles, .read = readSize},
+    {.shortName = 'o', .longName = "output-dir", .valueName = "dir", .read = readOutputFolder},
+    {.shortName = 'f', .longName = "format", .valueName = "bmp|png|c|h", .read = readFormat},
+    {.shortName = 'b', .longName = "byte-order", .valueName = "big|little", .read = readByteOrder},
+    {.longName = "pixel-format", .valueName = "rgb565|bgr565", .read = readPixelFormat},
+    {.longName = "dither", .inputs = NeedsInputs::Pictures, .flag = &ConvertOptions::dither},
+    {.longName = "name", .valueName = "id", .format = NeedsFormat::COrH, .inputs = NeedsInputs::OneFile, .read = readName},
+    {.longName = "section", .valueName = "name", .format = NeedsFormat::COrH, .read = readSection},
+    {.longName = "c-words", .format = NeedsFormat::COrH, .flag = &ConvertOptions::cWords},
+    {.longName = "swap-bytes", .format = NeedsFormat::CWords, .flag = &ConvertOptions::swapBytes},
+    {.longName = "c-braces", .format = NeedsFormat::C, .flag = &ConvertOptions::cBraces},
+    {.shortName = 'j', .longName = "jobs", .valueName = "n", .read = readJobs},
+    {.longName = "no-mask", .flag = &ConvertOptions::noMask},
+    {.longName = "mask-rows", .flag = &ConvertOptions::maskRows},
+    {.longName = "alpha-threshold", .valueName = "n", .inputs = NeedsInputs::Pictures, .read = readAlphaThreshold},
+    {.longName = "background", .valueName = "RRGGBB", .inputs = NeedsInputs::Pictures, .read = readBackground},
+    {.shortName = 'q', .longName = "quiet", .flag = &ConvertOptions::quiet},
+    {.longName = "verbose", .flag = &ConvertOptions::verbose},
+    {.shortName = 'h', .longName = "help"},
+    {.shortName = 'v', .longName = "version"},
+};
+
+const OptionRule* ruleNamed(std::string_view name) {
+    for (const OptionRule& rule : optionRules)
+        if (name == rule.longName || (name.size() == 1 && name[0] == rule.shortName && name[0]))
+            return &rule;
+    return nullptr;
+}
+
+// --- reading the words --------------------------------------------------------
+
+// The arguments as CLI11 reads them, each option a word of its own and its
+// value the next: "-qj2" as "-q", "-j", "2", "--size=2x2" as "--size", "2x2",
+// "-j=2" as "-j", "2". A value given as the next argument is that argument
+// whatever it looks like ("--name --help" names "--help"). Unknown options are
+// taken out (`unknown`, in order); a switch given a value ("--quiet=1")
+// leaves `unexpected` set to what came before the "=".
+struct Words {
+    std::vector<std::string> arguments;
+    std::vector<std::string> unknown;
+    std::string unexpected;
+};
+
+Words wordsOf(std::span<const std::string> arguments) {
+    Words words;
+    words.arguments.push_back(arguments.empty() ? std::string() : arguments.front());
+    bool positional = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const auto takeNext = [&] {
+            if (i + 1 < arguments.size())
+                words.arguments.push_back(arguments[++i]);
+        };
+        if (positional || argument.size() < 2 || argument[0] != '-') {
+            words.arguments.push_back(argument);
+        } else if (argument == "--") {
+            positional = true;
+            words.arguments.push_back(argument);
+        } else if (argument[1] == '-') {
+            const std::size_t assign = argument.find('=');
+            const std::string name = argument.substr(2, assign == std::string::npos ? assign : assign - 2);
+            const OptionRule* rule = ruleNamed(name);
+            if (rule == nullptr) {
+                words.unknown.push_back(name);
+            } else if (assign != std::string::npos && rule->valueName == nullptr) {
+                words.unexpected = argument.substr(0, assign);
+            } else {
+                words.arguments.push_back("--" + name);
+                if (assign != std::string::npos)
+                    words.arguments.push_back(argument.substr(assign + 1));
+                else if (rule->valueName != nullptr)
+                    takeNext();
+            }
+        } else {
+            // Single letters, each an option; the first that takes a value takes
+            // the rest of the word ("=" after it dropped). A word that ends in
+            // an option reads an "=" in it as that option's value: the next
+            // argument for one that takes a value and has none, and an
+            // unexpected value for a switch ("-q=1").
+            const std::size_t assign = argument.find('=');
+            const OptionRule* last = nullptr;
+            bool valueFound = false;
+            for (std::size_t pos = 1; pos < argument.size(); ++pos) {
+                const std::string name(1, argument[pos]);
+                last = ruleNamed(name);
+                if (last == nullptr) {
+                    words.unknown.push_back(name);
+                    continue;
+                }
+                words.arguments.push_back("-" + name);
+                if (last->valueName != nullptr) {
+                    if (pos + 1 < argument.size()) {
+                        words.arguments.push_back(
+                            argument.substr(pos + 1 + (argument[pos + 1] == '=' ? 1 : 0)));
+                        valueFound = true;
+                    }
+                    break;
+                }
+                if (pos + 1 < argument.size() && argument[pos + 1] == '=')
+                    break;
+            }
+            if (last != nullptr && !valueFound) {
+                if (last->valueName == nullptr && assign != std::string::npos)
+                    words.unexpected = argument.substr(0, assign);
+                else if (last->valueName != nullptr && assign != std::string::npos)
+                    words.arguments.push_back(argument.substr(assign + 1));
+                else if (last->valueName != nullptr)
+                    takeNext();
+            }
+        }
+    }
+    return words;
+}
+
+// The options given and their last values, read by CLI11, and the FILEs.
+class GivenOptions {
+public:
+    GivenOptions() {
+        app_.set_help_flag();    // -h is an option of ours: a usage error wins over it
+        app_.allow_extras(false);
+        for (const OptionRule& rule : optionRules) {
+            std::string names = "--" + std::string(rule.longName);
+            if (rule.shortName)
+                names = std::string("-") + rule.shortName + ",--" + rule.shortName + "," + names;
+            CLI::Option* option = rule.valueName == nullptr
+                                      ? app_.add_flag(names)
+                                      : app_.add_option(names)->expected(1)->take_all();
+            options_.emplace_back(&rule, option);
+        }
+        app_.add_option("FILE", files_);
+    }
+
+    // Raises CLI11's errors.
+    void parse(std::vector<std::string> arguments) {
+        arguments.erase(arguments.begin()); // the program's name
+        std::reverse(arguments.begin(), arguments.end()); // CLI11 takes them last first
+        app_.parse(arguments);
+    }
+
+    bool isSet(std::string_view longName) const {
+        for (const auto& [rule, option] : options_)
+            if (longName == rule->longName)
+                return option->count() > 0;
+        return false;
+    }
+
+    std::string value(const OptionRule& rule) const {
+        for (const auto& [known, option] : options_)
+            if (known == &rule)
+                return option->results().empty() ? std::string() : option->results().back();
+        return {};
+    }
+
+    std::vector<std::string>& files() { return files_; }
+
+private:
+    CLI::App app_;
+    std::vector<std::pair<const OptionRule*, CLI::Option*>> options_;
+    std::vector<std::string> files_;
+};
+
+// The message of a usage error that the reading of the words found.
+std::string wordsError(const Words& words, const std::vector<std::string>& arguments,
+                       bool valueMissing) {
+    if (valueMissing) // only the last argument can lack its value
+        return "Missing value after '" + arguments.back() + "'.";
+    if (!words.unexpected.empty())
+        return "Unexpected value after '" + words.unexpected + "'.";
+    if (words.unknown.size() == 1)
+        return "Unknown option '" + words.unknown.front() + "'.";
+    std::string list;
+    for (const std::string& name : words.unknown)
+        list += (list.empty() ? "" : ", ") + name;
+    return "Unknown options: " + list + ".";
+}
+
+// Whether a need of the rule is met by the format.
+bool formatFits(NeedsFormat needs, const ConvertOptions& options) {
+    switch (needs) {
+    case NeedsFormat::Any: return true;
+    case NeedsFormat::COrH: return isCFormat(options.format);
+    case NeedsFormat::C: return options.format == PictureFormat::C;
+    case NeedsFormat::CWords: return options.cWords;
+    }
+    return true;
+}
+
+std::string formatNeed(NeedsFormat needs) {
+    switch (needs) {
+    case NeedsFormat::COrH: return "it goes with --format c or h";
+    case NeedsFormat::C: return "it goes with --format c";
+    case NeedsFormat::CWords: return "it goes with --c-words";
+    case NeedsFormat::Any: break;
+    }
+    return {};
 }
 
 } // namespace
 
-CommandLine parseCommandLine(const QStringList& arguments, int processors) {
-    QCommandLineParser parser;
-    const QCommandLineOption size({"s", "size"}, {}, "WxH");
-    const QCommandLineOption outputFolder({"o", "output-dir"}, {}, "dir");
-    const QCommandLineOption format({"f", "format"}, {}, "bmp|png|c|h", "bmp");
-    const QCommandLineOption byteOrder({"b", "byte-order"}, {}, "big|little", "big");
-    const QCommandLineOption pixelFormat(QStringLiteral("pixel-format"), {}, "rgb565|bgr565",
-                                         "rgb565");
-    const QCommandLineOption dither(QStringLiteral("dither"));
-    const QCommandLineOption name(QStringLiteral("name"), {}, "id");
-    const QCommandLineOption section(QStringLiteral("section"), {}, "name");
-    const QCommandLineOption noMask(QStringLiteral("no-mask"));
-    const QCommandLineOption cWords(QStringLiteral("c-words"));
-    const QCommandLineOption swapBytes(QStringLiteral("swap-bytes"));
-    const QCommandLineOption cBraces(QStringLiteral("c-braces"));
-    const QCommandLineOption alphaThreshold(QStringLiteral("alpha-threshold"), {}, "n", "128");
-    const QCommandLineOption background(QStringLiteral("background"), {}, "RRGGBB");
-    const QCommandLineOption maskRows(QStringLiteral("mask-rows"));
-    const QCommandLineOption jobs({"j", "jobs"}, {}, "n", QString::number(std::max(processors, 1)));
-    const QCommandLineOption quiet(QStringList{"q", "quiet"});
-    const QCommandLineOption verbose(QStringLiteral("verbose"));
-    const QCommandLineOption depFile(QStringLiteral("depfile"), {}, "file");
-    const QCommandLineOption printNames(QStringLiteral("print-names"));
-    parser.addOptions({size, outputFolder, format, byteOrder, pixelFormat, dither, name, section,
-                       noMask, alphaThreshold, background, maskRows, jobs, quiet, verbose, cWords,
-                       swapBytes, cBraces, depFile, printNames});
-
+CommandLine parseCommandLine(const std::vector<std::string>& arguments, int processors) {
     CommandLine result;
-    result.action = readOptions(parser, arguments);
-    result.error = parser.errorText();
-    if (result.action != CommandAction::Run)
+    const Words words = wordsOf(arguments);
+    GivenOptions given;
+    bool valueMissing = false;
+    try {
+        given.parse(words.arguments);
+    } catch (const CLI::ArgumentMismatch&) {
+        valueMissing = true;
+    } catch (const CLI::ParseError& error) {
+        result.error = error.what();
         return result;
+    }
+    if (valueMissing || !words.unexpected.empty() || !words.unknown.empty()) {
+        result.error = wordsError(words, arguments, valueMissing);
+        return result;
+    }
+    if (given.isSet("help")) {
+        result.action = CommandAction::ShowHelp;
+        return result;
+    }
+    if (given.isSet("version")) {
+        result.action = CommandAction::ShowVersion;
+        return result;
+    }
+    result.action = CommandAction::Run;
     try {
         ConvertOptions& options = result.options;
-        options.depFile = parser.value(depFile);
-        if (parser.isSet(depFile) && options.depFile.isEmpty())
-            throw Error(QStringLiteral("bad --depfile: the file name is empty").toStdString());
-        options.printNames = parser.isSet(printNames);
-        if (options.printNames && parser.isSet(depFile))
-            throw Error(QStringLiteral("bad --depfile: --print-names writes no file").toStdString());
-        if (parser.isSet(size))
-            options.size = readSizeOption(parser.value(size));
-        options.outputFolder = parser.value(outputFolder);
-        if (parser.isSet(outputFolder) && options.outputFolder.isEmpty())
-            throw Error(QStringLiteral("bad --output-dir: the folder name is empty").toStdString());
-        options.format = readChoice<PictureFormat>(
-            parser, format,
-            {{"bmp", PictureFormat::Bmp},
-             {"png", PictureFormat::Png},
-             {"c", PictureFormat::C},
-             {"h", PictureFormat::Header}});
-        options.byteOrder = readChoice<raw::ByteOrder>(
-            parser, byteOrder,
-            {{"big", raw::ByteOrder::BigEndian}, {"little", raw::ByteOrder::LittleEndian}});
-        options.pixelLayout = readChoice<raw::PixelLayout>(
-            parser, pixelFormat,
-            {{"rgb565", raw::PixelLayout::Rgb565}, {"bgr565", raw::PixelLayout::Bgr565}});
-        options.dither = parser.isSet(dither);
-
-        if (parser.isSet(name)) {
-            options.cName = parser.value(name);
-            if (!isCFormat(options.format))
-                throw Error(QStringLiteral("bad --name: it goes with --format c or h").toStdString());
-            if (!raw::isCIdentifier(options.cName.toStdString()))
-                throw Error(QStringLiteral("bad --name \"%1\": give a letter, then letters, "
-                                           "digits and single \"_\" between them, not a C or "
-                                           "C++ keyword")
-                                .arg(options.cName).toStdString());
-        }
-        if (parser.isSet(section)) {
-            options.section = parser.value(section);
-            if (!isCFormat(options.format))
-                throw Error(QStringLiteral("bad --section: it goes with --format c or h").toStdString());
-            if (!raw::isSectionName(options.section.toStdString()))
-                throw Error(QStringLiteral("bad --section \"%1\": give letters, digits and "
-                                           "\"_\", \".\", \"$\" or \"-\"")
-                                .arg(options.section).toStdString());
+        options.jobs = std::max(processors, 1);
+        Reading reading{options, [&given](std::string_view name) { return given.isSet(name); }};
+        for (const OptionRule& rule : optionRules) {
+            if (rule.flag != nullptr)
+                options.*rule.flag = given.isSet(rule.longName);
+            if (!given.isSet(rule.longName))
+                continue;
+            if (!formatFits(rule.format, options))
+                refuse("bad --" + std::string(rule.longName) + ": " + formatNeed(rule.format));
+            if (rule.read != nullptr)
+                rule.read(given.value(rule), reading);
         }
 
-        options.cWords = parser.isSet(cWords);
-        options.swapBytes = parser.isSet(swapBytes);
-        options.cBraces = parser.isSet(cBraces);
-        if (options.cWords && !isCFormat(options.format))
-            throw Error(QStringLiteral("bad --c-words: it goes with --format c or h").toStdString());
-        if (options.swapBytes && !options.cWords)
-            throw Error(QStringLiteral("bad --swap-bytes: it goes with --c-words").toStdString());
-        if (options.cBraces && options.format != PictureFormat::C)
-            throw Error(QStringLiteral("bad --c-braces: it goes with --format c").toStdString());
-
-        const std::optional<int> count = positiveDecimal(parser.value(jobs));
-        if (!count)
-            throw Error(QStringLiteral("bad --jobs \"%1\": give a positive whole number")
-                            .arg(parser.value(jobs)).toStdString());
-        options.jobs = *count;
-        options.noMask = parser.isSet(noMask);
-        options.maskRows = parser.isSet(maskRows);
-        bool ok = false;
-        options.alphaThreshold = parser.value(alphaThreshold).toInt(&ok, 10);
-        if (!ok || options.alphaThreshold < 0 || options.alphaThreshold > 255)
-            throw Error(QStringLiteral("bad --alpha-threshold \"%1\": give a whole number from 0 "
-                                       "to 255")
-                            .arg(parser.value(alphaThreshold)).toStdString());
-        if (parser.isSet(background)) {
-            static const QRegularExpression colour(
-                QRegularExpression::anchoredPattern(u"[0-9A-Fa-f]{6}"));
-            const QString text = parser.value(background);
-            if (!colour.match(text).hasMatch())
-                throw Error(QStringLiteral("bad --background \"%1\": give a colour as RRGGBB, "
-                                           "e.g. 000000 for black")
-                                .arg(text).toStdString());
-            options.background = 0xFF000000u | text.toUInt(nullptr, 16);
-        }
-        options.quiet = parser.isSet(quiet);
-        options.verbose = parser.isSet(verbose);
-
-        result.files = parser.positionalArguments();
-        if (result.files.isEmpty())
-            throw Error(QStringLiteral("no FILE given").toStdString());
-        if (parser.isSet(name) && result.files.size() > 1)
-            throw Error(QStringLiteral("bad --name: it names a single FILE, %1 given")
-                            .arg(result.files.size()).toStdString());
+        result.files = std::move(given.files());
+        if (result.files.empty())
+            refuse("no FILE given");
         // An option for one kind of input is refused when no input of that kind
         // is given, instead of doing nothing at all.
         const auto anyInput = [&](bool raw) {
-            return std::any_of(result.files.cbegin(), result.files.cend(), [raw](const QString& file) {
-                return hasExtension(file.toStdString(), ".RAW") == raw;
-            });
+            return std::any_of(result.files.cbegin(), result.files.cend(),
+                               [raw](const std::string& file) {
+                                   return hasExtension(file, ".RAW") == raw;
+                               });
         };
-        for (const QCommandLineOption* pictureOption : {&dither, &alphaThreshold, &background})
-            if (parser.isSet(*pictureOption) && !anyInput(false))
-                throw Error(QStringLiteral("bad --%1: it goes with pictures, and every FILE is a "
-                                           "RAW file")
-                                .arg(pictureOption->names().constLast()).toStdString());
-        if (parser.isSet(size) && !anyInput(true))
-            throw Error(QStringLiteral("bad --size: it goes with RAW files, and no FILE is one").toStdString());
+        for (const NeedsInputs needs :
+             {NeedsInputs::OneFile, NeedsInputs::Pictures, NeedsInputs::RawFiles}) {
+            for (const OptionRule& rule : optionRules) {
+                if (rule.inputs != needs || !given.isSet(rule.longName))
+                    continue;
+                const std::string bad = "bad --" + std::string(rule.longName) + ": ";
+                if (needs == NeedsInputs::OneFile && result.files.size() > 1)
+                    refuse(bad + "it names a single FILE, " + std::to_string(result.files.size()) +
+                           " given");
+                if (needs == NeedsInputs::Pictures && !anyInput(false))
+                    refuse(bad + "it goes with pictures, and every FILE is a RAW file");
+                if (needs == NeedsInputs::RawFiles && !anyInput(true))
+                    refuse(bad + "it goes with RAW files, and no FILE is one");
+            }
+        }
     } catch (const Error& error) {
         result.action = CommandAction::UsageError;
-        result.error = QString::fromStdString(error.message());
+        result.error = error.message();
     }
     return result;
 }
 
-QString helpText() {
-    return QStringLiteral(
+const std::string& helpText() {
+    static const std::string text(
         "pelmaro-convert [options] FILE...\n"
         "  RAW inputs (extension .raw, any letter case) become pictures: <name less its last\n"
         "  3 characters> + \"BMP\" (or \"PNG\" with --format png), plus <that less 4 characters>\n"
@@ -308,10 +557,12 @@ QString helpText() {
         "                                                   the same, and the rule for make\n"
         "  pelmaro-convert --dither sunset.png              sunset.RAW without banding\n"
         "  pelmaro-convert --pixel-format bgr565 -b little logo.png   for a blue-first panel\n");
+    return text;
 }
 
-QString versionText() {
-    return QStringLiteral("pelmaro-convert " PELMARO_VERSION "\n");
+const std::string& versionText() {
+    static const std::string text("pelmaro-convert " PELMARO_VERSION "\n");
+    return text;
 }
 
 } // namespace pelmaro::cli

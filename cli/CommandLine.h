@@ -5,10 +5,11 @@
 #include "RawFormat.h"
 #include "SizeText.h"
 
-#include <QRgb>
-#include <QString>
-#include <QStringList>
+#include "Pixels.h"
+
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace pelmaro::cli {
 
@@ -24,7 +25,7 @@ struct ConvertOptions {
     // The size of every RAW input; without it each RAW input's name gives its own.
     std::optional<ImageSize> size;
     // Where outputs go; empty: beside each source.
-    QString outputFolder;
+    std::string outputFolder;
     PictureFormat format = PictureFormat::Bmp;
     raw::ByteOrder byteOrder = raw::ByteOrder::BigEndian;
     raw::PixelLayout pixelLayout = raw::PixelLayout::Rgb565;
@@ -32,8 +33,8 @@ struct ConvertOptions {
     bool dither = false;
     // --format c or h: the identifier of the single input (empty: from its name),
     // and the linker section of the arrays (empty: none).
-    QString cName;
-    QString section;
+    std::string cName;
+    std::string section;
     // C output: a uint16_t pixel array (exchanging each word's bytes with
     // swapBytes); brace lists instead of string literals in the C file.
     bool cWords = false;
@@ -45,11 +46,11 @@ struct ConvertOptions {
     // set), and the colour their partly transparent pixels are blended over
     // (none: colours as stored).
     int alphaThreshold = 128;
-    std::optional<QRgb> background;
+    std::optional<Rgb> background;
     // Mask planes with each row starting on a byte (RawWriter.h).
     bool maskRows = false;
     // --depfile: the dependency file written after a successful run; "" for none.
-    QString depFile;
+    std::string depFile;
     // --print-names: tell what each input would be converted to, convert nothing.
     bool printNames = false;
     int jobs = 1;
@@ -60,16 +61,17 @@ struct ConvertOptions {
 struct CommandLine {
     CommandAction action = CommandAction::UsageError;
     ConvertOptions options;
-    QStringList files;
+    std::vector<std::string> files;
     // Why the command line is refused (CommandAction::UsageError).
-    QString error;
+    std::string error;
 };
 
 // Reads the arguments, the program's own name first. The number of jobs
-// defaults to `processors`.
-CommandLine parseCommandLine(const QStringList& arguments, int processors);
+// defaults to `processors`. A usage error (an unknown option, a missing value)
+// wins over --help, which wins over --version; "-qj2" reads as "-q -j2".
+CommandLine parseCommandLine(const std::vector<std::string>& arguments, int processors);
 
-QString helpText();
-QString versionText();
+const std::string& helpText();
+const std::string& versionText();
 
 } // namespace pelmaro::cli

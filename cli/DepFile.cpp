@@ -1,19 +1,18 @@
 #include "DepFile.h"
 
+#include "FileSystem.h"
 #include "Files.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSet>
+#include <algorithm>
+#include <set>
 
 namespace pelmaro::cli {
 
 namespace {
 
-QByteArray escaped(const QString& path) {
-    QByteArray text;
-    for (const char c : QFile::encodeName(path)) {
+std::string escaped(const std::string& path) {
+    std::string text;
+    for (const char c : path) {
         if (c == ' ' || c == '#')
             text += '\\';
         else if (c == '$')
@@ -23,60 +22,67 @@ QByteArray escaped(const QString& path) {
     return text;
 }
 
-QString folderOf(const QString& path) {
-    return QFileInfo(path).path();
+// The folder part of the path as written: "." for a bare file name, "/" for
+// a file at the root.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The folder as the file system sees it, for comparing two names of it.
-QString canonicalFolderOf(const QString& path) {
-    const QString folder = QFileInfo(folderOf(path)).canonicalFilePath();
-    return folder.isEmpty() ? QDir::cleanPath(QFileInfo(folderOf(path)).absoluteFilePath())
-                            : folder;
+std::string canonicalFolderOf(const std::string& path) {
+    std::string folder;
+    if (fs::canonicalPath(folderOf(path), folder) != 0)
+        folder = fs::absolutePathOf(folderOf(path));
+    return folder;
 }
 
-void addOnce(QStringList& list, const QString& path) {
-    if (!list.contains(path))
-        list << path;
+void addOnce(std::vector<std::string>& list, const std::string& path) {
+    if (std::find(list.begin(), list.end(), path) == list.end())
+        list.push_back(path);
 }
 
 } // namespace
 
-QByteArray dependencyRules(const std::vector<InputPlan>& plans, const QString& depFile) {
-    QStringList outputs;
-    QSet<QString> writtenFolders{canonicalFolderOf(depFile)};
+std::string dependencyRules(const std::vector<InputPlan>& plans, const std::string& depFile) {
+    std::vector<std::string> outputs;
+    std::set<std::string> writtenFolders{canonicalFolderOf(depFile)};
     for (const InputPlan& plan : plans) {
-        for (const QString& output : plan.outputs) {
+        for (const std::string& output : plan.outputs) {
             addOnce(outputs, output);
             writtenFolders.insert(canonicalFolderOf(output));
         }
     }
-    QStringList files; // inputs and mask files
-    QStringList folders;
+    std::vector<std::string> files; // inputs and mask files
+    std::vector<std::string> folders;
     for (const InputPlan& plan : plans) {
         addOnce(files, plan.input);
-        if (!plan.maskFile.isEmpty())
+        if (!plan.maskFile.empty())
             addOnce(files, plan.maskFile);
         if (plan.looksForMask && !writtenFolders.contains(canonicalFolderOf(plan.input)))
             addOnce(folders, folderOf(plan.input));
     }
 
-    QByteArray text;
-    for (const QString& output : outputs)
-        text += (text.isEmpty() ? "" : " \\\n ") + escaped(output);
+    std::string text;
+    for (const std::string& output : outputs)
+        text += (text.empty() ? "" : " \\\n ") + escaped(output);
     text += ':';
-    for (const QString& prerequisite : files + folders)
+    for (const std::string& prerequisite : files)
+        text += " \\\n " + escaped(prerequisite);
+    for (const std::string& prerequisite : folders)
         text += " \\\n " + escaped(prerequisite);
     text += '\n';
-    for (const QString& file : files)
+    for (const std::string& file : files)
         text += '\n' + escaped(file) + ":\n";
     return text;
 }
 
-void writeDependencyFile(const std::vector<InputPlan>& plans, const QString& depFile) {
-    const QByteArray text = dependencyRules(plans, depFile);
-    AtomicFileWriter writer(depFile.toStdString(), WriteErrors::System);
-    writer.write({reinterpret_cast<const std::uint8_t*>(text.constData()),
-                  static_cast<std::size_t>(text.size())});
+void writeDependencyFile(const std::vector<InputPlan>& plans, const std::string& depFile) {
+    const std::string text = dependencyRules(plans, depFile);
+    AtomicFileWriter writer(depFile, WriteErrors::System);
+    writer.write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     writer.commit();
 }
 

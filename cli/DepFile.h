@@ -4,7 +4,7 @@
 
 #include "FileConversion.h"
 
-#include <QByteArray>
+#include <string>
 #include <vector>
 
 namespace pelmaro::cli {
@@ -18,9 +18,9 @@ namespace pelmaro::cli {
 // gets a rule of its own without prerequisites, so that make and Ninja take a
 // deleted one as changed instead of failing. Spaces are escaped as "\ ", "#" as
 // "\#" and "$" as "$$".
-QByteArray dependencyRules(const std::vector<InputPlan>& plans, const QString& depFile);
+std::string dependencyRules(const std::vector<InputPlan>& plans, const std::string& depFile);
 
 // Writes dependencyRules() whole to `depFile`; raises the system's reason.
-void writeDependencyFile(const std::vector<InputPlan>& plans, const QString& depFile);
+void writeDependencyFile(const std::vector<InputPlan>& plans, const std::string& depFile);
 
 } // namespace pelmaro::cli

@@ -8,15 +8,18 @@
 #include "Files.h"
 #include "PelmaroVersion.h"
 #include "PictureFile.h"
+#include "Pixels.h"
 #include "RawFileReader.h"
 #include "RawFormat.h"
 #include "RawWriter.h"
+#include "RowCodec.h"
 #include "SizeProbe.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pelmaro::cli {
@@ -25,54 +28,48 @@ namespace {
 
 // A RAW input's mask plane: in rows that each start on a byte with
 // --mask-rows, as RAW files are written with it, else the continuous plane.
-raw::RawFileReader openRawInput(const QString& path, ImageSize size,
+raw::RawFileReader openRawInput(const std::string& path, ImageSize size,
                                 const ConvertOptions& options) {
-    return raw::RawFileReader(path.toStdString(), size.width, size.height,
+    return raw::RawFileReader(path, size.width, size.height,
                               raw::maskStride(size.width, {.maskRows = options.maskRows}));
 }
 
 // Straight from the file to the pictures, a band of rows at a time: the common
 // case builds no picture and never holds the pixel plane.
-void convertRawFileToBmp(const QString& path, ImageSize size, const ConvertOptions& options,
+void convertRawFileToBmp(const std::string& path, ImageSize size, const ConvertOptions& options,
                          OutputGroup& group) {
     raw::RawFileReader reader = openRawInput(path, size, options);
-    const QString picturePath = outputPathOf(path, options);
+    const std::string picturePath = outputPathOf(path, options);
     bmp::writeBmpFile(
-        picturePath.toStdString(), size.width, size.height,
-        [&](int first, int count, QRgb* rows) {
+        picturePath, size.width, size.height,
+        [&](int first, int count, Rgb* rows) {
             reader.readPixelRows(first, count, rows, options.byteOrder, options.pixelLayout);
         },
         &group);
     if (reader.hasMask() && !options.noMask)
-        bmp::writeBmpFile(maskOutputPathOf(picturePath.toStdString()), size.width, size.height,
+        bmp::writeBmpFile(maskOutputPathOf(picturePath), size.width, size.height,
                           reader.maskRows(), &group);
 }
 
-void convertRawFileToPng(const QString& path, ImageSize size, const ConvertOptions& options,
+void convertRawFileToPng(const std::string& path, ImageSize size, const ConvertOptions& options,
                          OutputGroup& group) {
     raw::RawFileReader reader = openRawInput(path, size, options);
-    const QString picturePath = outputPathOf(path, options);
-    QImage picture;
-    readRawPicture(reader, picture, options.byteOrder, options.pixelLayout);
-    writePngFile(picturePath, picture, &group);
-    if (reader.hasMask() && !options.noMask) {
-        QImage mask;
-        readRawMaskPicture(reader, mask);
-        writePngFile(QString::fromStdString(maskOutputPathOf(picturePath.toStdString())), mask,
-                     &group);
-    }
+    const std::string picturePath = outputPathOf(path, options);
+    writePngFile(picturePath, reader.readPicture(options.byteOrder, options.pixelLayout), &group);
+    if (reader.hasMask() && !options.noMask)
+        writePngFile(maskOutputPathOf(picturePath), reader.readMaskPicture(), &group);
 }
 
 // The output that holds an input's data: its C file, else its header or RAW file.
-QString dataPathOf(const QString& path, const ConvertOptions& options) {
-    const QString cSource = cSourcePathOf(path, options);
-    return cSource.isEmpty() ? outputPathOf(path, options) : cSource;
+std::string dataPathOf(const std::string& path, const ConvertOptions& options) {
+    const std::string cSource = cSourcePathOf(path, options);
+    return cSource.empty() ? outputPathOf(path, options) : cSource;
 }
 
-raw::CSourceLayout headerLayout(const QString& path, int width, int height,
+raw::CSourceLayout headerLayout(const std::string& path, int width, int height,
                                 const raw::RawEncoding& encoding, const ConvertOptions& options) {
-    return {.identifier = cIdentifierOf(path, options).toStdString(),
-            .sourceName = fileNameOf(path.toStdString()),
+    return {.identifier = cIdentifierOf(path, options),
+            .sourceName = fileNameOf(path),
             .width = width,
             .height = height,
             .order = options.byteOrder,
@@ -82,12 +79,12 @@ raw::CSourceLayout headerLayout(const QString& path, int width, int height,
             .words = options.cWords,
             .swapBytes = options.swapBytes,
             .braces = options.cBraces,
-            .section = options.section.toStdString(),
+            .section = options.section,
             .generator = "pelmaro-convert " PELMARO_VERSION};
 }
 
 // A C output's flash: its arrays, its descriptor and their padding.
-FlashCost cFlashCost(const QString& output, std::size_t pixels, std::size_t mask) {
+FlashCost cFlashCost(const std::string& output, std::size_t pixels, std::size_t mask) {
     const raw::CFlashCost placed = raw::cFlashCostOf(pixels, mask);
     return {.output = output,
             .pixels = pixels,
@@ -100,13 +97,13 @@ FlashCost cFlashCost(const QString& output, std::size_t pixels, std::size_t mask
 // The file's bytes as they are: the pixel plane a band at a time, then the
 // mask plane as a written RAW file holds it (ceil(N / 8) bytes, or height *
 // stride in rows; those a short plane lacks read as clear bits, so they are 0).
-FlashCost convertRawFileToC(const QString& path, ImageSize size, const ConvertOptions& options,
+FlashCost convertRawFileToC(const std::string& path, ImageSize size, const ConvertOptions& options,
                             OutputGroup& group) {
     raw::RawFileReader reader = openRawInput(path, size, options);
     const raw::RawEncoding encoding{.maskPlane = reader.hasMask() && !options.noMask,
                                     .maskRows = options.maskRows};
-    const QString headerPath = outputPathOf(path, options);
-    raw::CSourceWriter header(headerPath.toStdString(), cSourcePathOf(path, options).toStdString(),
+    const std::string headerPath = outputPathOf(path, options);
+    raw::CSourceWriter header(headerPath, cSourcePathOf(path, options),
                               headerLayout(path, size.width, size.height, encoding, options),
                               &group);
     const std::size_t rowBytes = 2 * static_cast<std::size_t>(size.width);
@@ -124,7 +121,7 @@ FlashCost convertRawFileToC(const QString& path, ImageSize size, const ConvertOp
                       raw::maskPlaneLength(size.width, size.height, encoding));
 }
 
-std::optional<FlashCost> convertRawFile(const QString& path, const ConvertOptions& options,
+std::optional<FlashCost> convertRawFile(const std::string& path, const ConvertOptions& options,
                                         OutputGroup& group) {
     const ImageSize size = rawInputSize(path, options);
     if (isCFormat(options.format))
@@ -138,35 +135,35 @@ std::optional<FlashCost> convertRawFile(const QString& path, const ConvertOption
 
 // Each pixel of `rows` through `map`.
 template <typename Map> RowSource mappedRows(RowSource rows, int width, Map map) {
-    return [rows = std::move(rows), width, map](int first, int count, QRgb* out) {
+    return [rows = std::move(rows), width, map](int first, int count, Rgb* out) {
         rows(first, count, out);
         std::transform(out, out + static_cast<std::size_t>(count) * width, out, map);
     };
 }
 
-constexpr QRgb drawn = 0xFF000000u;       // a black mask pixel: a set bit
-constexpr QRgb transparent = 0xFFFFFFFFu; // a white one: a clear bit
+constexpr Rgb drawn = 0xFF000000u;       // a black mask pixel: a set bit
+constexpr Rgb transparent = 0xFFFFFFFFu; // a white one: a clear bit
 
 // A colour blended over the background by its alpha, rounded to the nearest:
 // alpha 255 keeps the colour, alpha 0 gives the background.
-QRgb blendOver(QRgb colour, QRgb background) {
-    const int alpha = qAlpha(colour);
+Rgb blendOver(Rgb colour, Rgb background) {
+    const int alpha = pelmaro::alpha(colour);
     const auto mix = [alpha](int top, int bottom) {
         return (top * alpha + bottom * (255 - alpha) + 127) / 255;
     };
-    return qRgb(mix(qRed(colour), qRed(background)), mix(qGreen(colour), qGreen(background)),
-                mix(qBlue(colour), qBlue(background)));
+    return rgb(mix(red(colour), red(background)), mix(green(colour), green(background)),
+               mix(blue(colour), blue(background)));
 }
 
 // A picture input as rows: an uncompressed bitmap straight from its file, any
-// other picture (bitmaps the row reader leaves alone included) through QImage,
+// other picture (bitmaps the row reader leaves alone included) whole in memory,
 // with the window's messages. A picture other than a bitmap keeps its alpha
 // channel when it has one.
 class InputRows {
 public:
-    explicit InputRows(const QString& path, Alpha alpha) {
-        if (hasExtension(path.toStdString(), ".BMP")) {
-            reader_ = std::make_unique<bmp::BmpRowReader>(path.toStdString());
+    explicit InputRows(const std::string& path, Alpha alpha) {
+        if (hasExtension(path, ".BMP")) {
+            reader_ = std::make_unique<bmp::BmpRowReader>(path);
             if (reader_->decodes()) {
                 width_ = reader_->width();
                 height_ = reader_->height();
@@ -177,81 +174,72 @@ public:
         } else {
             picture_ = loadPicture(path, alpha);
         }
-        width_ = picture_.width();
-        height_ = picture_.height();
+        width_ = picture_.width;
+        height_ = picture_.height;
     }
 
     int width() const { return width_; }
     int height() const { return height_; }
-    bool hasAlpha() const { return picture_.format() == QImage::Format_ARGB32; }
+    bool hasAlpha() const { return picture_.alpha; }
 
     // The rows as stored, alpha included.
     RowSource rows() const {
         if (reader_)
             return
-                [this](int first, int count, QRgb* rows) { reader_->readRows(first, count, rows); };
-        if (!hasAlpha())
-            return pictureRows(picture_, width_);
-        return [this](int first, int count, QRgb* rows) {
-            for (int k = 0; k < count; ++k)
-                std::memcpy(rows + static_cast<std::size_t>(k) * width_,
-                            picture_.constScanLine(first + k), sizeof(QRgb) * width_);
-        };
+                [this](int first, int count, Rgb* rows) { reader_->readRows(first, count, rows); };
+        return pixelRows(picture_.pixels.data(), width_, height_, std::size_t(width_), width_);
     }
 
     // The colours: an alpha picture's blended over the background when one is
     // given, else as stored.
-    RowSource colourRows(const std::optional<QRgb>& background) const {
+    RowSource colourRows(const std::optional<Rgb>& background) const {
         if (!hasAlpha())
             return rows();
         if (!background)
-            return mappedRows(rows(), width_, [](QRgb c) { return c | 0xFF000000u; });
-        return mappedRows(rows(), width_, [b = *background](QRgb c) { return blendOver(c, b); });
+            return mappedRows(rows(), width_, [](Rgb c) { return c | 0xFF000000u; });
+        return mappedRows(rows(), width_, [b = *background](Rgb c) { return blendOver(c, b); });
     }
 
     // An alpha picture's mask: drawn where its alpha reaches the threshold.
     RowSource alphaMaskRows(int threshold) const {
-        return mappedRows(rows(), width_, [threshold](QRgb c) {
-            return qAlpha(c) >= threshold ? drawn : transparent;
+        return mappedRows(rows(), width_, [threshold](Rgb c) {
+            return pelmaro::alpha(c) >= threshold ? drawn : transparent;
         });
     }
 
 private:
     std::unique_ptr<bmp::BmpRowReader> reader_;
-    QImage picture_;
+    Picture picture_;
     int width_ = 0;
     int height_ = 0;
 };
 
 // Runs a step that reads the mask file; its failure names the mask file.
-template <typename Step> auto readingMask(const QString& maskFile, Step&& step) {
+template <typename Step> auto readingMask(const std::string& maskFile, Step&& step) {
     try {
         return step();
     } catch (const Error& error) {
-        throw Error(QStringLiteral("mask %1: %2").arg(maskFile, QString::fromStdString(error.message())).toStdString());
+        throw Error("mask " + maskFile + ": " + error.message());
     }
 }
 
 // The mask rows of a mask file of the picture's size: a bitmap's exactly
 // black pixels are drawn, as in the window; in any other picture (a JPEG's
 // nearly black ones too) those darker than half.
-RowSource maskFileRows(const QString& maskFile, std::optional<InputRows>& mask, int width,
+RowSource maskFileRows(const std::string& maskFile, std::optional<InputRows>& mask, int width,
                        int height) {
     readingMask(maskFile, [&] { mask.emplace(maskFile, Alpha::Drop); });
     if (mask->width() != width || mask->height() != height)
-        throw Error(QStringLiteral("mask %1 is %2 x %3, the picture %4 x %5")
-                        .arg(maskFile)
-                        .arg(mask->width())
-                        .arg(mask->height())
-                        .arg(width)
-                        .arg(height).toStdString());
-    RowSource rows = [maskFile, rows = mask->rows()](int first, int count, QRgb* out) {
+        throw Error("mask " + maskFile + " is " + std::to_string(mask->width()) + " x " +
+                    std::to_string(mask->height()) + ", the picture " + std::to_string(width) +
+                    " x " + std::to_string(height));
+    RowSource rows = [maskFile, rows = mask->rows()](int first, int count, Rgb* out) {
         readingMask(maskFile, [&] { rows(first, count, out); });
     };
-    if (hasExtension(maskFile.toStdString(), ".BMP"))
+    if (hasExtension(maskFile, ".BMP"))
         return rows;
     return mappedRows(std::move(rows), width,
-                      [](QRgb c) { return qGray(c) < 128 ? drawn : transparent; });
+                      [](Rgb c) { return gray(c) < 128 ? drawn : transparent; });
 }
 
 raw::RawEncoding encodingOf(const ConvertOptions& options) {
@@ -262,7 +250,7 @@ raw::RawEncoding encodingOf(const ConvertOptions& options) {
             .maskRows = options.maskRows};
 }
 
-FlashCost convertPictureFile(const QString& path, const QString& maskFile,
+FlashCost convertPictureFile(const std::string& path, const std::string& maskFile,
                              const ConvertOptions& options, OutputGroup& group) {
     const InputRows picture(path, Alpha::Keep);
     const int width = picture.width();
@@ -271,21 +259,21 @@ FlashCost convertPictureFile(const QString& path, const QString& maskFile,
     // --no-mask), else the alpha channel, else every pixel is drawn.
     std::optional<InputRows> mask;
     RowSource maskRows;
-    if (!maskFile.isEmpty())
+    if (!maskFile.empty())
         maskRows = maskFileRows(maskFile, mask, width, height);
     else if (picture.hasAlpha() && !options.noMask)
         maskRows = picture.alphaMaskRows(options.alphaThreshold);
-    const QString outputPath = outputPathOf(path, options);
+    const std::string outputPath = outputPathOf(path, options);
     const raw::RawEncoding encoding = encodingOf(options);
     const RowSource colours = picture.colourRows(options.background);
     if (isCFormat(options.format)) {
-        raw::CSourceWriter writer(outputPath.toStdString(), cSourcePathOf(path, options).toStdString(),
+        raw::CSourceWriter writer(outputPath, cSourcePathOf(path, options),
                                   headerLayout(path, width, height, encoding, options), &group);
         raw::writeRaw(width, height, colours, maskRows ? &maskRows : nullptr, encoding,
                       writer.sink());
         writer.commit();
     } else {
-        raw::writeRawFile(outputPath.toStdString(), width, height, colours, maskRows ? &maskRows : nullptr,
+        raw::writeRawFile(outputPath, width, height, colours, maskRows ? &maskRows : nullptr,
                           encoding, &group);
     }
     const std::size_t pixels = raw::pixelPlaneLength(width, height);
@@ -297,42 +285,39 @@ FlashCost convertPictureFile(const QString& path, const QString& maskFile,
 
 } // namespace
 
-bool isRawInput(const QString& path) {
-    return hasExtension(path.toStdString(), ".RAW");
+bool isRawInput(const std::string& path) {
+    return hasExtension(path, ".RAW");
 }
 
-QString cIdentifierOf(const QString& path, const ConvertOptions& options) {
-    return options.cName.isEmpty() ? QString::fromStdString(raw::cIdentifierOf(path.toStdString()))
-                                   : options.cName;
+std::string cIdentifierOf(const std::string& path, const ConvertOptions& options) {
+    return options.cName.empty() ? raw::cIdentifierOf(path) : options.cName;
 }
 
-QString outputPathOf(const QString& source, const ConvertOptions& options) {
+std::string outputPathOf(const std::string& source, const ConvertOptions& options) {
     if (isCFormat(options.format))
-        return QString::fromStdString(headerOutputPathOf(source.toStdString(),
-                                                         cIdentifierOf(source, options).toStdString(),
-                                                         options.outputFolder.toStdString()));
+        return headerOutputPathOf(source, cIdentifierOf(source, options), options.outputFolder);
     std::string extension = "RAW";
     if (isRawInput(source))
         extension = options.format == PictureFormat::Png ? "PNG" : "BMP";
-    return QString::fromStdString(pelmaro::outputPathOf(source.toStdString(), extension,
-                                                        options.outputFolder.toStdString()));
+    return pelmaro::outputPathOf(source, extension, options.outputFolder);
 }
 
-QString cSourcePathOf(const QString& source, const ConvertOptions& options) {
+std::string cSourcePathOf(const std::string& source, const ConvertOptions& options) {
     if (options.format != PictureFormat::C)
         return {};
-    return outputPathOf(source, options).chopped(1) + u'c';
+    std::string header = outputPathOf(source, options);
+    header.back() = 'c';
+    return header;
 }
 
-ImageSize rawInputSize(const QString& path, const ConvertOptions& options) {
+ImageSize rawInputSize(const std::string& path, const ConvertOptions& options) {
     if (options.size)
         return *options.size;
-    const std::string file = path.toStdString();
+    const std::string file = path;
     const ImageSize size = parseSizeTextLeniently(
         probeImageSize(fileNameOf(file), file, /*sizeFromFileName=*/true).sizeText);
     if (size.width <= 0 || size.height <= 0)
-        throw Error(QStringLiteral(
-            "size unknown: give --size WxH or name the file like logo(176x220).raw").toStdString());
+        throw Error("size unknown: give --size WxH or name the file like logo(176x220).raw");
     return size;
 }
 

@@ -1,16 +1,17 @@
 #include "Plan.h"
 
+#include "CaseFolding.h"
 #include "CompanionFile.h"
 #include "Errors.h"
 #include "FileConversion.h"
+#include "FileNames.h"
+#include "FileSystem.h"
 #include "OutputNames.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
+#include <algorithm>
+#include <map>
 #include <optional>
-#include <sys/stat.h>
+#include <unordered_map>
 
 namespace pelmaro::cli {
 
@@ -19,133 +20,136 @@ namespace {
 // The names under which the file system knows a path: its folder's identity
 // with the file name, and the file's own identity when it exists.
 struct FileKeys {
-    QString entry;
-    QString foldedEntry; // the file name in one letter case, for mask files
-    QString file;        // "" when there is no such file yet
+    std::string entry;
+    std::string foldedEntry; // the file name in one letter case, for mask files
+    std::string file;        // "" when there is no such file yet
 };
 
-FileKeys keysOf(const QString& path) {
-    const QFileInfo info(path);
-    struct stat status {};
-    QString folder = QDir::cleanPath(info.absolutePath());
-    if (::stat(QFile::encodeName(folder).constData(), &status) == 0)
-        folder = QStringLiteral("%1:%2").arg(status.st_dev).arg(status.st_ino);
-    FileKeys keys{folder + u'/' + info.fileName(),
-                  folder + u'/' + info.fileName().toCaseFolded(), {}};
-    if (::stat(QFile::encodeName(path).constData(), &status) == 0)
-        keys.file = QStringLiteral("%1:%2").arg(status.st_dev).arg(status.st_ino);
-    return keys;
+FileKeys keysOf(const std::string& path) {
+    const std::string name = fileNameOf(path);
+    const std::string absolute = fs::absolutePathOf(path);
+    std::string folder = absolute.substr(0, std::max<std::size_t>(absolute.rfind('/'), 1));
+    if (const std::string identity = fs::identityOf(folder); !identity.empty())
+        folder = identity;
+    return {folder + '/' + name, folder + '/' + caseFolded(name), fs::identityOf(path)};
 }
 
 // The outputs of a RAW input: its picture, and a mask picture when the file
 // is longer than its pixel plane.
-QStringList rawOutputs(const QString& path, const ConvertOptions& options) {
-    const QString picture = outputPathOf(path, options);
+std::vector<std::string> rawOutputs(const std::string& path, const ConvertOptions& options) {
+    const std::string picture = outputPathOf(path, options);
     if (isCFormat(options.format) || options.noMask)
         return {picture};
     const ImageSize size = rawInputSize(path, options);
-    const qint64 pixelBytes = 2 * qint64(size.width) * size.height;
-    if (QFileInfo(path).size() <= pixelBytes)
+    const std::int64_t pixelBytes = 2 * std::int64_t(size.width) * size.height;
+    if (fs::statusOf(path).length <= pixelBytes)
         return {picture};
-    return {picture, QString::fromStdString(maskOutputPathOf(picture.toStdString()))};
+    return {picture, maskOutputPathOf(picture)};
 }
 
-InputPlan planInput(const QString& path, const ConvertOptions& options,
+InputPlan planInput(const std::string& path, const ConvertOptions& options,
                     CompanionFinder& companions) {
     InputPlan plan;
     plan.input = path;
     try {
-        const QString cSource = cSourcePathOf(path, options);
+        const std::string cSource = cSourcePathOf(path, options);
         if (isRawInput(path)) {
             plan.outputs = rawOutputs(path, options);
         } else {
             plan.outputs = {outputPathOf(path, options)};
             plan.looksForMask = !options.noMask;
             if (!options.noMask)
-                plan.maskFile = QString::fromStdString(
-                    companions.find(maskInputNameOf(path.toStdString())));
+                plan.maskFile = companions.find(maskInputNameOf(path));
         }
-        if (!cSource.isEmpty())
-            plan.outputs << cSource;
+        if (!cSource.empty())
+            plan.outputs.push_back(cSource);
     } catch (const Error& error) {
-        plan.refusal = QString::fromStdString(error.message());
+        plan.refusal = error.message();
         plan.outputs.clear();
     }
     return plan;
 }
 
+using Table = std::unordered_multimap<std::string, std::size_t>;
+
+// The identifier in upper case (identifiers are ASCII).
+std::string upperCase(std::string identifier) { return upperCaseAsciiLetters(std::move(identifier)); }
+
 } // namespace
 
-std::vector<InputPlan> planCall(const QStringList& files, const ConvertOptions& options) {
+std::vector<InputPlan> planCall(const std::vector<std::string>& files,
+                                const ConvertOptions& options) {
     std::vector<InputPlan> plans;
-    plans.reserve(static_cast<std::size_t>(files.size()));
+    plans.reserve(files.size());
     CompanionFinder companions; // each folder listed once for the whole call
-    for (const QString& file : files)
+    for (const std::string& file : files)
         plans.push_back(planInput(file, options, companions));
 
     // Who writes and who reads each file, by every key it has.
-    QMultiHash<QString, std::size_t> writers;
-    QMultiHash<QString, std::size_t> inputs;
-    QMultiHash<QString, std::size_t> maskFiles;
-    QMultiHash<QString, std::size_t> maskNames; // folded: a mask is found ignoring case
-    const auto add = [](QMultiHash<QString, std::size_t>& table, const FileKeys& keys,
-                        std::size_t input) {
-        table.insert(keys.entry, input);
-        if (!keys.file.isEmpty())
-            table.insert(keys.file, input);
+    Table writers;
+    Table inputs;
+    Table maskFiles;
+    Table maskNames; // folded: a mask is found ignoring case
+    const auto add = [](Table& table, const FileKeys& keys, std::size_t input) {
+        table.emplace(keys.entry, input);
+        if (!keys.file.empty())
+            table.emplace(keys.file, input);
     };
     std::vector<std::vector<FileKeys>> outputKeys(plans.size());
     for (std::size_t i = 0; i < plans.size(); ++i) {
         const InputPlan& plan = plans[i];
         add(inputs, keysOf(plan.input), i); // no input is ever written over by another
-        if (!plan.refusal.isEmpty())
+        if (!plan.refusal.empty())
             continue;
-        for (const QString& output : plan.outputs) {
+        for (const std::string& output : plan.outputs) {
             outputKeys[i].push_back(keysOf(output));
             add(writers, outputKeys[i].back(), i);
         }
-        if (!plan.maskFile.isEmpty())
+        if (!plan.maskFile.empty())
             add(maskFiles, keysOf(plan.maskFile), i);
         if (plan.looksForMask)
-            maskNames.insert(keysOf(QString::fromStdString(maskInputNameOf(plan.input.toStdString()))).foldedEntry, i);
+            maskNames.emplace(keysOf(maskInputNameOf(plan.input)).foldedEntry, i);
     }
 
-    const auto other = [](const QMultiHash<QString, std::size_t>& table, const QString& key,
+    // Another input than `self` under `key`: the one entered last, as a
+    // multi-hash finds it first.
+    const auto other = [](const Table& table, const std::string& key,
                           std::size_t self) -> std::optional<std::size_t> {
-        if (key.isEmpty())
+        if (key.empty())
             return std::nullopt;
-        for (auto it = table.constFind(key); it != table.cend() && it.key() == key; ++it)
-            if (it.value() != self)
-                return it.value();
-        return std::nullopt;
+        std::optional<std::size_t> found;
+        const auto [first, last] = table.equal_range(key);
+        for (auto it = first; it != last; ++it)
+            if (it->second != self && (!found || it->second > *found))
+                found = it->second;
+        return found;
     };
-    std::vector<QString> refusals(plans.size());
+    std::vector<std::string> refusals(plans.size());
     for (std::size_t i = 0; i < plans.size(); ++i) {
-        for (std::size_t k = 0; k < outputKeys[i].size() && refusals[i].isEmpty(); ++k) {
+        for (std::size_t k = 0; k < outputKeys[i].size() && refusals[i].empty(); ++k) {
             const FileKeys& keys = outputKeys[i][k];
-            const QString& output = plans[i].outputs[k];
-            const auto meets = [&](const QMultiHash<QString, std::size_t>& table) {
+            const std::string& output = plans[i].outputs[k];
+            const auto meets = [&](const Table& table) {
                 const std::optional<std::size_t> j = other(table, keys.entry, i);
                 return j ? j : other(table, keys.file, i);
             };
+            const auto quoted = [](const std::string& text) { return '"' + text + '"'; };
             std::optional<std::size_t> j;
             if ((j = meets(writers)))
-                refusals[i] = QStringLiteral("would write \"%1\", which \"%2\" writes too")
-                                  .arg(output, files[qsizetype(*j)]);
+                refusals[i] = "would write " + quoted(output) + ", which " + quoted(files[*j]) +
+                              " writes too";
             else if ((j = meets(inputs)))
-                refusals[i] =
-                    QStringLiteral("would overwrite \"%1\", an input of this run").arg(output);
+                refusals[i] = "would overwrite " + quoted(output) + ", an input of this run";
             else if ((j = meets(maskFiles)))
-                refusals[i] = QStringLiteral("would overwrite \"%1\", the mask file of \"%2\"")
-                                  .arg(output, files[qsizetype(*j)]);
+                refusals[i] = "would overwrite " + quoted(output) + ", the mask file of " +
+                              quoted(files[*j]);
             else if ((j = other(maskNames, keys.foldedEntry, i)))
-                refusals[i] =
-                    QStringLiteral("would write \"%1\", which \"%2\" would take as its mask file")
-                        .arg(output, files[qsizetype(*j)]);
+                refusals[i] = "would write " + quoted(output) + ", which " + quoted(files[*j]) +
+                              " would take as its mask file";
         }
     }
     for (std::size_t i = 0; i < plans.size(); ++i)
-        if (!refusals[i].isEmpty()) {
+        if (!refusals[i].empty()) {
             plans[i].refusal = refusals[i];
             plans[i].outputs.clear();
         }
@@ -154,40 +158,39 @@ std::vector<InputPlan> planCall(const QStringList& files, const ConvertOptions& 
     // later of two inputs of one identifier is refused, also when the two
     // differ in letter case alone (their <ID>_WIDTH macros would be one).
     if (isCFormat(options.format)) {
-        QHash<QString, qsizetype> identifiers; // by the identifier in upper case
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            InputPlan& plan = plans[std::size_t(i)];
-            if (!plan.refusal.isEmpty())
+        std::map<std::string, std::size_t> identifiers; // by the identifier in upper case
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            InputPlan& plan = plans[i];
+            if (!plan.refusal.empty())
                 continue;
-            const QString identifier = cIdentifierOf(files[i], options);
-            const auto taken = identifiers.constFind(identifier.toUpper());
-            if (taken == identifiers.cend()) {
-                identifiers.insert(identifier.toUpper(), i);
+            const std::string identifier = cIdentifierOf(files[i], options);
+            const auto [taken, added] = identifiers.emplace(upperCase(identifier), i);
+            if (added)
                 continue;
-            }
-            const QString other = cIdentifierOf(files[*taken], options);
-            plan.refusal =
-                other == identifier
-                    ? QStringLiteral("would reuse the identifier \"%1\" of \"%2\"")
-                          .arg(identifier, files[*taken])
-                    : QStringLiteral("its identifier \"%1\" differs only in letter case from "
-                                     "\"%2\" of \"%3\"")
-                          .arg(identifier, other, files[*taken]);
+            const std::string other = cIdentifierOf(files[taken->second], options);
+            plan.refusal = other == identifier
+                               ? "would reuse the identifier \"" + identifier + "\" of \"" +
+                                     files[taken->second] + '"'
+                               : "its identifier \"" + identifier +
+                                     "\" differs only in letter case from \"" + other +
+                                     "\" of \"" + files[taken->second] + '"';
             plan.outputs.clear();
         }
     }
     return plans;
 }
 
-QString fileOfPlans(const std::vector<InputPlan>& plans, const QString& path) {
+std::string fileOfPlans(const std::vector<InputPlan>& plans, const std::string& path) {
     const FileKeys wanted = keysOf(path);
-    const auto same = [&wanted](const QString& file) {
+    const auto same = [&wanted](const std::string& file) {
         const FileKeys keys = keysOf(file);
-        return keys.entry == wanted.entry || (!keys.file.isEmpty() && keys.file == wanted.file);
+        return keys.entry == wanted.entry || (!keys.file.empty() && keys.file == wanted.file);
     };
     for (const InputPlan& plan : plans) {
-        for (const QString& file : QStringList{plan.input, plan.maskFile} + plan.outputs)
-            if (!file.isEmpty() && same(file))
+        std::vector<std::string> files{plan.input, plan.maskFile};
+        files.insert(files.end(), plan.outputs.begin(), plan.outputs.end());
+        for (const std::string& file : files)
+            if (!file.empty() && same(file))
                 return file;
     }
     return {};

@@ -6,7 +6,7 @@
 
 #include "FileConversion.h"
 
-#include <QStringList>
+#include <string>
 #include <vector>
 
 namespace pelmaro::cli {
@@ -16,10 +16,11 @@ namespace pelmaro::cli {
 // its mask file, or a file whose name it would take as its mask file) is
 // refused. An input may write over itself. Paths are compared as the file
 // system compares them: two names of one file are one file.
-std::vector<InputPlan> planCall(const QStringList& files, const ConvertOptions& options);
+std::vector<InputPlan> planCall(const std::vector<std::string>& files,
+                                const ConvertOptions& options);
 
 // The file of the plans (an input, a mask file or an output) that `path` names
 // as the file system compares names; "" when it names none of them.
-QString fileOfPlans(const std::vector<InputPlan>& plans, const QString& path);
+std::string fileOfPlans(const std::vector<InputPlan>& plans, const std::string& path);
 
 } // namespace pelmaro::cli

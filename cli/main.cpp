@@ -2,13 +2,12 @@
 // from the command line, for builds without a desktop.
 #include "Batch.h"
 #include "CommandLine.h"
+#include "FileSystem.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
@@ -16,18 +15,6 @@
 #endif
 
 namespace {
-
-std::FILE* errorStream = stderr;
-
-// Image readers warn about things such as colour profiles; the converter's
-// standard error carries its own lines only, and every failure already gets one.
-void dropQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg) {
-        std::fprintf(errorStream, "pelmaro-convert: %s\n", qPrintable(message));
-        std::fflush(errorStream);
-        std::abort();
-    }
-}
 
 // Some image libraries print their complaints straight to descriptor 2 (libpng
 // does, for a damaged file). Our own lines go to a copy of it, and descriptor 2
@@ -61,37 +48,45 @@ void keepFreedMemory() {
 #endif
 }
 
+// Whether the two names are one file: the same text, or the same file once
+// links, "." and ".." are resolved.
+bool sameFile(const std::string& first, const std::string& second) {
+    if (first == second)
+        return true;
+    std::string firstFile;
+    std::string secondFile;
+    return pelmaro::fs::canonicalPath(first, firstFile) == 0 &&
+           pelmaro::fs::canonicalPath(second, secondFile) == 0 && firstFile == secondFile;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     keepFreedMemory();
-    QCoreApplication application(argc, argv);
-    qInstallMessageHandler(dropQtMessages);
+    const std::vector<std::string> arguments(argv, argv + argc);
     using pelmaro::CommandAction;
     const pelmaro::cli::CommandLine commandLine =
-        pelmaro::cli::parseCommandLine(application.arguments(), QThread::idealThreadCount());
+        pelmaro::cli::parseCommandLine(arguments, pelmaro::fs::processorCount());
     switch (commandLine.action) {
     case CommandAction::ShowHelp:
-        std::fputs(qPrintable(pelmaro::cli::helpText()), stdout);
+        std::fputs(pelmaro::cli::helpText().c_str(), stdout);
         return 0;
     case CommandAction::ShowVersion:
-        std::fputs(qPrintable(pelmaro::cli::versionText()), stdout);
+        std::fputs(pelmaro::cli::versionText().c_str(), stdout);
         return 0;
     case CommandAction::UsageError:
         // A stale dependency file would let the build pass; a file named on the
         // command line as the dependency file by mistake stays.
-        if (!commandLine.options.depFile.isEmpty()) {
-            const QStringList arguments = application.arguments();
+        if (const std::string& depFile = commandLine.options.depFile; !depFile.empty()) {
             bool named = false;
-            for (qsizetype i = 1; i < arguments.size(); ++i)
-                named = named || (arguments[i - 1] != u"--depfile" &&
-                                  QFileInfo(arguments[i]) == QFileInfo(commandLine.options.depFile));
+            for (std::size_t i = 1; i < arguments.size(); ++i)
+                named = named || (arguments[i - 1] != "--depfile" && sameFile(arguments[i], depFile));
             if (!named)
-                QFile::remove(commandLine.options.depFile);
+                pelmaro::fs::remove(depFile);
         }
         std::fprintf(stderr,
                      "pelmaro-convert: %s\nTry \"pelmaro-convert --help\" for more information.\n",
-                     qPrintable(commandLine.error));
+                     commandLine.error.c_str());
         return 2;
     case CommandAction::Run:
         break;
@@ -100,7 +95,7 @@ int main(int argc, char** argv) {
         return pelmaro::cli::printPlannedNames(commandLine.files, commandLine.options, {});
     const bool progress =
         !commandLine.options.quiet && commandLine.files.size() > 1 && ::isatty(STDERR_FILENO) == 1;
-    errorStream = takeStandardError();
+    std::FILE* const errorStream = takeStandardError();
     const int status = pelmaro::cli::runBatch(commandLine.files, commandLine.options,
                                               {stdout, errorStream, progress});
     std::fflush(errorStream);

@@ -72,6 +72,19 @@ bool isFolder(const std::string& path);
 // in no particular order.
 int listFolder(const std::string& path, std::vector<std::string>& names);
 
+// The identity of the file `path` names, its link followed: two names of one
+// file give the same text, other files other texts; "" when there is none.
+std::string identityOf(const std::string& path);
+// The absolute path of an existing `path`, without links, "." or ".."
+// (realpath).
+int canonicalPath(const std::string& path, std::string& canonical);
+// `path` made absolute from the current folder when it is relative, and
+// cleaned by text alone (cleanPath).
+std::string absolutePathOf(const std::string& path);
+// The path by text alone: runs of "/" as one, "." parts dropped, ".." taking
+// away the part before it, no "/" at the end ("." for an empty result).
+std::string cleanPath(const std::string& path);
+
 // 0 when the existing `path` may be written.
 int checkWritable(const std::string& path);
 
@@ -102,5 +115,8 @@ void failWritesBeyondSizeLimit();
 
 // This process's id.
 long long processId();
+
+// The processors this process may run on (at least 1).
+int processorCount();
 
 } // namespace pelmaro::fs

@@ -6,7 +6,11 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <climits>
+#include <cstdlib>
 #include <limits>
+#include <sched.h>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <sys/file.h>
@@ -122,6 +126,55 @@ Status statusOf(const std::string& path, bool followLink) {
 
 bool isFolder(const std::string& path) { return statusOf(path).folder; }
 
+std::string identityOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return {};
+    return std::to_string(status.st_dev) + ':' + std::to_string(status.st_ino);
+}
+
+int canonicalPath(const std::string& path, std::string& canonical) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return errno;
+    canonical = resolved;
+    std::free(resolved);
+    return 0;
+}
+
+std::string cleanPath(const std::string& path) {
+    const bool absolute = !path.empty() && path.front() == '/';
+    std::vector<std::string_view> parts;
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (part.empty() || part == ".")
+            continue;
+        if (part == ".." && !parts.empty() && parts.back() != "..")
+            parts.pop_back();
+        else if (part != ".." || !absolute)
+            parts.push_back(part);
+    }
+    std::string clean = absolute ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        clean.append(i == 0 ? "" : "/").append(parts[i]);
+    return clean.empty() ? "." : clean;
+}
+
+std::string absolutePathOf(const std::string& path) {
+    if (!path.empty() && path.front() == '/')
+        return cleanPath(path);
+    std::vector<char> folder(PATH_MAX);
+    while (::getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE)
+            return cleanPath(path);
+        folder.resize(folder.size() * 2);
+    }
+    return cleanPath(std::string(folder.data()) + '/' + path);
+}
+
 int listFolder(const std::string& path, std::vector<std::string>& names) {
     DIR* folder = ::opendir(path.c_str());
     if (folder == nullptr)
@@ -209,5 +262,14 @@ int tryLock(const std::string& path, File& lock) {
 void failWritesBeyondSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 long long processId() { return static_cast<long long>(::getpid()); }
+
+int processorCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? int(online) : 1;
+}
 
 } // namespace pelmaro::fs

@@ -12,6 +12,7 @@
 #include "FuzzSupport.h"
 #include "PictureDecoder.h"
 #include "PictureFile.h"
+#include "QtPictures.h"
 #include "SizeProbe.h"
 
 #include <QImage>
@@ -113,12 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(QString::fromStdString(error.message()) == QStringLiteral("Bitmap image is not valid"));
     }
     try {
-        checkBmpRoundTrip(pelmaro::loadBmpPicture(path));
+        checkBmpRoundTrip(pelmaro::toImage(pelmaro::loadBmpPicture(path.toStdString())));
     } catch (const pelmaro::Error& error) {
         FUZZ_CHECK(QString::fromStdString(error.message()) == QStringLiteral("Bitmap image is not valid"));
     }
     try {
-        checkBmpRoundTrip(pelmaro::loadPicture(path));
+        checkBmpRoundTrip(pelmaro::toImage(pelmaro::loadPicture(path.toStdString())));
     } catch (const pelmaro::Error& error) {
         FUZZ_CHECK(QString::fromStdString(error.message()).startsWith(QStringLiteral("Picture is not valid: ")) ||
                    QString::fromStdString(error.message()).startsWith(QStringLiteral("Picture is too large: ")));

@@ -1,17 +1,15 @@
 // Picture files read and written with the program's error messages: bitmaps
-// by the row reader (Qt's reader for the kinds it leaves alone), PNG, JPEG and
-// GIF by the picture decoder (PictureDecoder.h), PNG files written by its
-// encoder. No widgets: the window and the command-line converter load and save
-// pictures through these same functions.
+// by the row reader (Qt's reader for the kinds it leaves alone, inside
+// PictureFile.cpp only), PNG, JPEG and GIF by the picture decoder
+// (PictureDecoder.h), PNG files written by its encoder. No widgets: the window
+// and the command-line converter load and save pictures through these same
+// functions. Paths are UTF-8.
 #pragma once
 
 #include "Files.h"
 #include "Pixels.h"
-#include "RawFileReader.h"
-#include "RowCodec.h"
 
-#include <QImage>
-#include <QString>
+#include <string>
 
 namespace pelmaro {
 
@@ -20,7 +18,7 @@ namespace pelmaro {
 // file "<path>". <reason>" when it cannot be opened, "Bitmap image is not valid"
 // when its content is not a bitmap that can be read (a header claiming more
 // memory than the reader's allocation limit included).
-QImage loadBmpPicture(const QString& path);
+Picture loadBmpPicture(const std::string& path);
 
 // The picture of a BMP, PNG, JPEG or GIF file, told by its content, as 32-bit
 // RGB (the colours as stored, alpha dropped); the first frame of an animation.
@@ -29,39 +27,20 @@ QImage loadBmpPicture(const QString& path);
 // when its header claims more than the memory limit, and "Picture is not
 // valid: <reason>" for anything else that cannot be read ("Unsupported image
 // format" for other formats). With Alpha::Keep a picture that has alpha
-// (PictureDecoder.h) comes as 32-bit ARGB, its colours as stored (not
+// (PictureDecoder.h) comes with `alpha` set, its colours as stored (not
 // premultiplied).
 enum class Alpha { Drop, Keep };
-QImage loadPicture(const QString& path, Alpha alpha = Alpha::Drop);
+Picture loadPicture(const std::string& path, Alpha alpha = Alpha::Drop);
 
-// Writes the picture as a PNG file of 96 dots per inch, whole or not at all:
-// "Stream write error" when the encoder fails, and the errors of the picture
-// streams ("Cannot create file "<path>". <reason>", ...) when the file does.
-void writePngFile(const QString& path, const QImage& picture, OutputGroup* group = nullptr);
+// Writes the picture as a PNG file of 96 dots per inch, whole or not at all
+// (its alpha ignored): "Stream write error" when the encoder fails, and the
+// errors of the picture streams ("Cannot create file "<path>". <reason>", ...)
+// when the file does.
+void writePngFile(const std::string& path, const Picture& picture, OutputGroup* group = nullptr);
 
 // Whether a width x height picture would need more than the memory limit of a
 // picture as 32-bit pixels (picture::memoryLimitMiB, the same as Qt's image
 // readers' default allocation limit).
 using pelmaro::beyondAllocationLimit; // Pixels.h
-
-// Pictures of the engine (Pixels.h) as Qt pictures and back, and their rows.
-QImage toImage(const Picture& picture);
-Picture toPicture(const QImage& image);
-void paintPicture(QImage& picture, const RowSource& rows);
-RowSource pictureRows(const QImage& picture, int width);
-// The whole picture, or mask plane, of a RAW file painted into `picture`: it
-// becomes a width x height Format_RGB32 picture first unless it is one already.
-void readRawPicture(raw::RawFileReader& file, QImage& picture,
-                    raw::ByteOrder order = raw::ByteOrder::BigEndian,
-                    raw::PixelLayout layout = raw::PixelLayout::Rgb565);
-void readRawMaskPicture(raw::RawFileReader& file, QImage& picture);
-inline void readRawPicture(raw::RawFileReader&& file, QImage& picture,
-                           raw::ByteOrder order = raw::ByteOrder::BigEndian,
-                           raw::PixelLayout layout = raw::PixelLayout::Rgb565) {
-    readRawPicture(file, picture, order, layout);
-}
-inline void readRawMaskPicture(raw::RawFileReader&& file, QImage& picture) {
-    readRawMaskPicture(file, picture);
-}
 
 } // namespace pelmaro

@@ -7,7 +7,7 @@
 #   fuzz   clang and its libFuzzer runtime, for the fuzz targets
 set -euo pipefail
 
-build_packages=(cmake g++ make qt6-base-dev libstb-dev libgl-dev fonts-dejavu-core fonts-liberation2 dpkg-dev file)
+build_packages=(cmake g++ make qt6-base-dev libstb-dev libcli11-dev libgl-dev fonts-dejavu-core fonts-liberation2 dpkg-dev file)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xdotool x11-utils imagemagick
                lintian bash-completion gcc ninja-build zlib1g-dev gcc-avr avr-libc
                gcc-arm-none-eabi libnewlib-arm-none-eabi)

@@ -5,6 +5,7 @@
 
 #include "RawFormat.h"
 #include "PictureFile.h"
+#include "QtPictures.h"
 #include "RawWriter.h"
 
 #include <QByteArray>

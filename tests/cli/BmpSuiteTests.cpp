@@ -3,6 +3,7 @@
 // or fails with one clear line, never with a crash or a hang.
 #include "CliHarness.h"
 #include "PictureFile.h"
+#include "QtPictures.h"
 #include "RawBytes.h"
 
 #include <QDir>
@@ -33,7 +34,7 @@ TEST(BmpSuite, EveryGoodBitmapConvertsToTheWindowsRawFile) {
     ASSERT_TRUE(run.finished && !run.crashed);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     for (const QString& bitmap : bitmaps) {
-        const QImage picture = pelmaro::loadBmpPicture(bitmap);
+        const QImage picture = pelmaro::toImage(pelmaro::loadBmpPicture(testing_support::u8(bitmap)));
         EXPECT_EQ(output.read(rawNameOf(bitmap)), testing_support::rawFileBytes(picture))
             << bitmap.toStdString();
     }
@@ -53,7 +54,7 @@ TEST(BmpSuite, QuestionableAndBadBitmapsConvertOrFailWithOneClearLine) {
         if (run.exitCode == 0) {
             ++converted;
             EXPECT_TRUE(run.err.isEmpty());
-            const QImage picture = pelmaro::loadBmpPicture(bitmap);
+            const QImage picture = pelmaro::toImage(pelmaro::loadBmpPicture(testing_support::u8(bitmap)));
             const qint64 pixels = qint64(picture.width()) * picture.height();
             EXPECT_EQ(output.read(rawNameOf(bitmap)).size(), 2 * pixels + (pixels + 7) / 8);
         } else {

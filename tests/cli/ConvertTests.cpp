@@ -4,6 +4,7 @@
 #include "CliHarness.h"
 #include "PelmaroVersion.h"
 #include "PictureFile.h"
+#include "QtPictures.h"
 #include "RawBytes.h"
 
 #include <gtest/gtest.h>
@@ -385,6 +386,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"-j", "0", "a(2x2).raw"}, "bad --jobs \"0\": give a positive whole number"},
         UsageCase{{"--jobs=many", "a(2x2).raw"},
                   "bad --jobs \"many\": give a positive whole number"},
+        // Numbers are digits alone, as in --size: no sign, no space around them.
+        UsageCase{{"-j", " 2", "a(2x2).raw"}, "bad --jobs \" 2\": give a positive whole number"},
+        UsageCase{{"-j", "+2", "a(2x2).raw"}, "bad --jobs \"+2\": give a positive whole number"},
+        UsageCase{{"--alpha-threshold", " 12 ", "a(2x2).raw"},
+                  "bad --alpha-threshold \" 12 \": give a whole number from 0 to 255"},
+        BAD_SIZE("+3x2"),
         UsageCase{{"-o", "", "a(2x2).raw"}, "bad --output-dir: the folder name is empty"},
         UsageCase{{"--alpha-threshold", "256", "a(2x2).raw"},
                   "bad --alpha-threshold \"256\": give a whole number from 0 to 255"},

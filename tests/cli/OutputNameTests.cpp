@@ -34,12 +34,12 @@ class OutputNames : public ::testing::TestWithParam<NameCase> {};
 TEST_P(OutputNames, FollowTheWindowsRule) {
     const NameCase& c = GetParam();
     ConvertOptions options;
-    options.outputFolder = QString::fromUtf8(c.outputFolder);
+    options.outputFolder = c.outputFolder;
     options.format = c.format;
-    const QString picture = pelmaro::cli::outputPathOf(QString::fromUtf8(c.source), options);
-    EXPECT_EQ(picture, QString::fromUtf8(c.picture));
+    const std::string picture = pelmaro::cli::outputPathOf(c.source, options);
+    EXPECT_EQ(picture, c.picture);
     if (*c.mask != '\0') {
-        EXPECT_EQ(pelmaro::maskOutputPathOf(picture.toStdString()), c.mask);
+        EXPECT_EQ(pelmaro::maskOutputPathOf(picture), c.mask);
     }
 }
 
@@ -69,9 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OutputNames, TheCFileIsBesideTheHeaderWithFormatCOnly) {
     ConvertOptions options;
     options.format = PictureFormat::C;
-    options.outputFolder = QStringLiteral("out");
+    options.outputFolder = "out";
     EXPECT_EQ(pelmaro::cli::cSourcePathOf("a/logo(1x1).raw", options), "out/logo.c");
-    options.cName = QStringLiteral("splash");
+    options.cName = "splash";
     EXPECT_EQ(pelmaro::cli::outputPathOf("a/logo.png", options), "out/splash.h");
     EXPECT_EQ(pelmaro::cli::cSourcePathOf("a/logo.png", options), "out/splash.c");
     options.format = PictureFormat::Header;
@@ -88,9 +88,9 @@ TEST(RawInputSize, ComesFromTheOptionElseFromTheName) {
         {"logo( 5x$10).raw", 5, 16},                  // read as the window reads size texts
     };
     for (const auto& [path, width, height] : named) {
-        const auto size = pelmaro::cli::rawInputSize(QString::fromUtf8(path), fromName);
+        const auto size = pelmaro::cli::rawInputSize(path, fromName);
         EXPECT_EQ(size, (pelmaro::ImageSize{width, height})) << path;
-        EXPECT_EQ(pelmaro::cli::rawInputSize(QString::fromUtf8(path), given),
+        EXPECT_EQ(pelmaro::cli::rawInputSize(path, given),
                   (pelmaro::ImageSize{12, 34}));
     }
     const QString unknown = "size unknown: give --size WxH or name the file like logo(176x220).raw";
@@ -98,7 +98,7 @@ TEST(RawInputSize, ComesFromTheOptionElseFromTheName) {
          {"logo.raw", "logo().raw", "logo(0x5).raw", "logo(-3x4).raw", "logo(176X220).raw",
           "logo(12x34x56).raw", "logo(176x.raw", "/pics(3x3)/logo.raw"})
         EXPECT_EQ(
-            errorMessageOf([&] { pelmaro::cli::rawInputSize(QString::fromUtf8(path), fromName); }),
+            errorMessageOf([&] { pelmaro::cli::rawInputSize(path, fromName); }),
             unknown)
             << path;
 }

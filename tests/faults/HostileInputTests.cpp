@@ -7,6 +7,7 @@
 
 #include "Application.h"
 #include "PictureFile.h"
+#include "QtPictures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -165,7 +166,7 @@ protected:
 TEST_P(DamagedBitmapTest, IsNotValid) {
     const QString path = folder.filePath(QStringLiteral("damaged.bmp"));
     writeBytes(path, GetParam().bytes());
-    EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(path); }), notValid);
+    EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(testing_support::u8(path)); }), notValid);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,7 +204,7 @@ TEST(DamagedBitmapTest, CompleteRowsOfTheSameKindsLoad) {
           bitmap(64, -64, 32, QByteArray(64 * 64 * 4, '\x10')),
           bitmap(127, 3, 1, QByteArray(16 * 3, '\0'), 0, QByteArray(8, '\xff'))}) {
         writeBytes(path, bytes);
-        EXPECT_FALSE(pelmaro::loadBmpPicture(path).isNull());
+        EXPECT_FALSE(pelmaro::toImage(pelmaro::loadBmpPicture(testing_support::u8(path))).isNull());
     }
 }
 
@@ -221,7 +222,7 @@ TEST(RunLengthBitmapTest, PixelsTheStreamLeavesOutArePaletteEntryZero) {
     writeBytes(path, bitmap(100, 100, 8, stream, 1, greyPalette()));
     for (int round = 0; round < 3; ++round) {
         leaveGreyFreedMemory(100 * 100);
-        const QImage picture = pelmaro::loadBmpPicture(path);
+        const QImage picture = pelmaro::toImage(pelmaro::loadBmpPicture(testing_support::u8(path)));
         ASSERT_EQ(picture.size(), QSize(100, 100));
         int shown = 0;
         for (int y = 0; y < 100; ++y) {
@@ -245,7 +246,7 @@ TEST(RunLengthBitmapTest, PixelsTheStreamLeavesOutArePaletteEntryZero) {
 TEST(HostilePictureTest, CompressedOneBitPictureBeyondTheMemoryLimitIsTooLarge) {
     const QString path = QStringLiteral(PELMARO_TEST_DATA_DIR "/hostile/one-bit-12000x12000.png");
     EXPECT_EQ(
-        errorMessageOf([&] { pelmaro::loadPicture(path); }),
+        errorMessageOf([&] { pelmaro::loadPicture(testing_support::u8(path)); }),
         "Picture is too large: 12000 x 12000 pixels need more than the 128 MiB a picture may take");
 }
 

@@ -4,6 +4,7 @@
 // before anything of the picture's size is allocated.
 #include "BmpRowReader.h"
 #include "PictureFile.h"
+#include "QtPictures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ TEST(BmpRowReaderSuite, EveryUncompressedGoodBitmapDecodesAsQtDecodesIt) {
         SCOPED_TRACE(name.toStdString());
         const QImage ours = rowReaderPicture(path);
         EXPECT_EQ(difference(ours, qtPicture(path)), "");
-        EXPECT_EQ(pelmaro::loadBmpPicture(path), ours);
+        EXPECT_EQ(pelmaro::toImage(pelmaro::loadBmpPicture(testing_support::u8(path))), ours);
         ++decoded;
     }
     EXPECT_GE(decoded, 20);
@@ -243,10 +244,10 @@ TEST(BmpRowReader, LeavesOtherKindsToQtWhoseLoadingStaysAsItWas) {
         QImageReader reader(path, "bmp");
         reader.setDecideFormatFromContent(false);
         if (reader.read().isNull())
-            EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(path); }),
+            EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(testing_support::u8(path)); }),
                       "Bitmap image is not valid");
         else
-            EXPECT_EQ(difference(pelmaro::loadBmpPicture(path), qtPicture(path)), "");
+            EXPECT_EQ(difference(pelmaro::toImage(pelmaro::loadBmpPicture(testing_support::u8(path))), qtPicture(path)), "");
     }
 }
 
@@ -259,7 +260,7 @@ TEST(BmpRowReader, RefusesRowsBeyondTheEndBeforeAllocating) {
     put(bytes, 22, 20000, 4);
     testing_support::writeBytes(path, bytes);
     EXPECT_EQ(errorMessageOf([&] { BmpRowReader reader(testing_support::u8(path)); }), "Bitmap image is not valid");
-    EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(path); }), "Bitmap image is not valid");
+    EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(testing_support::u8(path)); }), "Bitmap image is not valid");
     // The same rows, each present, load.
     testing_support::writeBytes(path, bitmapOf(Kind{24, 0, 40, 0, 20000, 3, {}, ""}, 5));
     EXPECT_TRUE(BmpRowReader(testing_support::u8(path)).decodes());
@@ -291,9 +292,9 @@ TEST(BmpRowReader, OpenErrorsNameTheFile) {
     const QString pipe = folder.filePath("pipe.bmp");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     for (const QString& path : {folder.filePath("folder.bmp"), pipe, QStringLiteral("/dev/zero")}) {
-        EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(path); }),
+        EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(testing_support::u8(path)); }),
                   "Bitmap image is not valid");
-        EXPECT_EQ(errorMessageOf([&] { pelmaro::loadPicture(path); }),
+        EXPECT_EQ(errorMessageOf([&] { pelmaro::loadPicture(testing_support::u8(path)); }),
                   "Picture is not valid: not a regular file");
     }
 }
@@ -306,10 +307,10 @@ TEST(BmpRowReader, RefusesRunLengthDataBeyondTheEnd) {
     QByteArray bytes = bitmapOf(Kind{8, 1, 40, 2, 3, 1, {}, ""}, 1);
     bytes.append(QByteArray::fromHex("03010001")); // three pixels of colour 1, then the end
     testing_support::writeBytes(path, bytes);
-    EXPECT_NO_THROW(pelmaro::loadBmpPicture(path));
+    EXPECT_NO_THROW(pelmaro::toImage(pelmaro::loadBmpPicture(testing_support::u8(path))));
     put(bytes, 10, std::uint32_t(bytes.size()), 4);
     testing_support::writeBytes(path, bytes);
-    EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(path); }), "Bitmap image is not valid");
+    EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(testing_support::u8(path)); }), "Bitmap image is not valid");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // its own), bands from the bottom up, and what it refuses.
 #include "BmpWriter.h"
 #include "PictureFile.h"
+#include "QtPictures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -155,12 +156,12 @@ TEST(BitmapPictures, LoadByContentAndNameFailures) {
     ASSERT_TRUE(picture.save(pngNamedBmp, "PNG"));
     const QString missing = folder.filePath("none.bmp");
 
-    const QImage loaded = pelmaro::loadBmpPicture(bmp);
+    const QImage loaded = pelmaro::toImage(pelmaro::loadBmpPicture(testing_support::u8(bmp)));
     EXPECT_EQ(loaded.size(), QSize(3, 2));
     EXPECT_EQ(loaded.pixel(2, 1) & 0xFFFFFFu, 0x0A141Eu);
-    EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(pngNamedBmp); }),
+    EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(testing_support::u8(pngNamedBmp)); }),
               "Bitmap image is not valid");
-    EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(missing); }),
+    EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(testing_support::u8(missing)); }),
               QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
 }
 

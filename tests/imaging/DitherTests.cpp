@@ -2,6 +2,7 @@
 // what it does to gradients, what it leaves alone, and one case worked by hand.
 #include "Dither.h"
 #include "PictureFile.h"
+#include "QtPictures.h"
 #include "RawWriter.h"
 
 #include <gtest/gtest.h>

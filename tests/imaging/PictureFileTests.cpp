@@ -4,6 +4,7 @@
 // that Qt reads back as the same picture at 96 dots per inch.
 #include "BmpWriter.h"
 #include "PictureFile.h"
+#include "QtPictures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ TEST(PictureFile, EveryEightBitPngLoadsAsQtLoadsIt) {
                              "masked_mask.png"}) {
         for (const pelmaro::Alpha alpha : {pelmaro::Alpha::Keep, pelmaro::Alpha::Drop}) {
             SCOPED_TRACE(std::string(name) + (alpha == pelmaro::Alpha::Keep ? " keep" : " drop"));
-            const QImage ours = pelmaro::loadPicture(inputs + name, alpha);
+            const QImage ours = pelmaro::toImage(pelmaro::loadPicture(testing_support::u8(inputs + name), alpha));
             const QImage qt = qtPicture(inputs + name, alpha);
             EXPECT_EQ(ours.format(), qt.format());
             EXPECT_EQ(ours, qt);
@@ -55,7 +56,7 @@ TEST(PictureFile, JpegLoadsWithinAFewStepsOfQt) {
     ASSERT_TRUE(disc.save(folder.filePath("disc.jpg"), "JPEG", 85));
     for (const QString& path : {inputs + "photo.jpg", folder.filePath("disc.jpg")}) {
         SCOPED_TRACE(path.toStdString());
-        const QImage ours = pelmaro::loadPicture(path, pelmaro::Alpha::Keep);
+        const QImage ours = pelmaro::toImage(pelmaro::loadPicture(testing_support::u8(path), pelmaro::Alpha::Keep));
         const QImage qt = qtPicture(path, pelmaro::Alpha::Keep);
         ASSERT_EQ(ours.format(), QImage::Format_RGB32);
         ASSERT_EQ(ours.size(), qt.size());
@@ -77,7 +78,7 @@ TEST(PictureFile, PngWrittenReadsBackAsThePictureAt96DotsPerInch) {
         for (int x = 0; x < 9; ++x)
             picture.setPixel(x, y, qRgba(x * 28, y * 60, (x * y * 37) & 0xFF, 40 * x));
     const QString path = folder.filePath("out.PNG");
-    pelmaro::writePngFile(path, picture);
+    pelmaro::writePngFile(testing_support::u8(path), pelmaro::toPicture(picture));
     const QImage reread(path, "PNG");
     EXPECT_EQ(reread.convertToFormat(QImage::Format_RGB32),
               picture.convertToFormat(QImage::Format_RGB32));

@@ -3,6 +3,7 @@
 // against a pixel-by-pixel reading of the format.
 #include "RawFileReader.h"
 #include "PictureFile.h"
+#include "QtPictures.h"
 #include "RawFormat.h"
 #include "RawWriter.h"
 #include "TestSupport.h"

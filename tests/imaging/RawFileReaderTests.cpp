@@ -2,6 +2,7 @@
 // pixel plane, and the mask is what follows it, for every length of file.
 #include "RawFileReader.h"
 #include "PictureFile.h"
+#include "QtPictures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

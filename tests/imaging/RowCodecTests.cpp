@@ -2,6 +2,7 @@
 // both byte orders and at every bit offset of the mask plane.
 #include "RowCodec.h"
 #include "PictureFile.h"
+#include "QtPictures.h"
 
 #include <gtest/gtest.h>
 

@@ -23,10 +23,7 @@ ALLOWED = {
 }
 QT_FREE = {"core", "imaging", "cli"}
 QT_UNTIL_PORTED = {
-    "imaging/PictureFile.h", "imaging/PictureFile.cpp",
-    "cli/Batch.h", "cli/Batch.cpp", "cli/CommandLine.h", "cli/CommandLine.cpp",
-    "cli/DepFile.h", "cli/DepFile.cpp", "cli/FileConversion.h", "cli/Plan.h", "cli/Plan.cpp",
-    "cli/main.cpp",
+    "imaging/PictureFile.cpp",
 }
 QT_HEADER = re.compile(r"\s*#\s*include\s*<(Q[^>]*)>")
 GENERATED = {"ui_Unit1.h": "app", "PelmaroVersion.h": "core", "PelmaroImageType.h": "imaging"}

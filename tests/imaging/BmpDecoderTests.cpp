@@ -401,6 +401,10 @@ const Case kinds[] = {
     {"TwoBits", {40, 4, 2, 2, 0, 0, colours(4), {}, noise(8, 40)}},
     {"RunLengthOfSixteenBits", {40, 4, 2, 16, 1, 0, {}, {}, noise(16, 41)}},
     {"BeyondTheReadersPixels", {40, 20000, 20000, 1, 0, 0, colours(2), {}, noise(64, 42)}},
+    // Beyond the memory limit: too large as claimed, or not valid when Qt's
+    // reader could not have made the top-down picture either.
+    {"BeyondTheMemoryLimit", {40, 9000, 9000, 24, 0, 0, {}, {}, noise(64, 43)}},
+    {"TopDownBeyondTheMemoryLimit", {40, 9000, -9000, 24, 0, 0, {}, {}, noise(64, 44)}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BmpDecoderKinds, ::testing::ValuesIn(kinds),

@@ -5,7 +5,9 @@
 // as a BMP and read back, or is refused with the reader's message; a bitmap the
 // row reader decodes has exactly the pixels Qt's reader gives it, in bands of
 // any order; a decoded picture is within the memory limit and has a pixel for
-// each place; nothing else may escape, and memory stays within libFuzzer's limit.
+// each place; the bitmap decoder gives Qt's pixels or the loaders' refusals;
+// nothing else may escape, and memory stays within libFuzzer's limit.
+#include "BmpDecoder.h"
 #include "BmpRowReader.h"
 #include "BmpWriter.h"
 #include "Errors.h"
@@ -18,6 +20,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -84,6 +88,58 @@ void checkDecoder(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+// The bitmap decoder on the bytes: a picture within the memory limit with a
+// pixel for each place, or the refusals of the two loaders; Qt's pixels, as
+// the bitmap loader reads them into a cleared picture. Run-length files are
+// compared for their sizes alone: a stream ending before Qt's reader has set
+// the byte it keeps between codes gives pixels of whatever that byte held.
+void checkBitmapDecoder(const std::uint8_t* data, std::size_t size, const QString& path) {
+    using pelmaro::bmp::BitmapMessages;
+    pelmaro::MemorySource source(std::span(data, size));
+    std::optional<pelmaro::Picture> picture;
+    try {
+        picture = pelmaro::bmp::decodeBitmap(source, BitmapMessages::Picture);
+    } catch (const pelmaro::Error& error) {
+        FUZZ_CHECK(error.message().starts_with("Picture is not valid: ") ||
+                   error.message().starts_with("Picture is too large: "));
+    }
+    try {
+        pelmaro::bmp::decodeBitmap(source, BitmapMessages::Bitmap);
+    } catch (const pelmaro::Error& error) {
+        FUZZ_CHECK(error.message() == "Bitmap image is not valid");
+    }
+    if (!picture)
+        return;
+    FUZZ_CHECK(picture->width > 0 && picture->height > 0);
+    FUZZ_CHECK(!pelmaro::picture::beyondMemoryLimit(picture->width, picture->height));
+    FUZZ_CHECK(picture->pixels.size() == std::size_t(picture->width) * picture->height);
+    if (qint64(picture->width) * picture->height > mostPixelsWrittenBack)
+        return;
+    QImageReader reader(path, "bmp");
+    reader.setDecideFormatFromContent(false);
+    const QSize claimed = reader.size();
+    const QImage::Format announced = reader.imageFormat();
+    QImage qt(claimed.width(), std::abs(claimed.height()), announced);
+    qt.fill(0);
+    FUZZ_CHECK(reader.read(&qt));
+    FUZZ_CHECK(qt.width() == picture->width && qt.height() == picture->height);
+    const bool runLength = size >= 34 && fuzz_support::littleEndian32(data + 14) >= 40 &&
+                           (data[30] == 1 || data[30] == 2);
+    // Qt reads a 32-bit picture with an alpha mask but no colour masks into
+    // memory of its own, which it does not clear.
+    if (runLength || qt.format() != announced)
+        return;
+    FUZZ_CHECK(picture->alpha == qt.hasAlphaChannel());
+    const QImage expected = qt.convertToFormat(picture->alpha ? QImage::Format_ARGB32
+                                                              : QImage::Format_RGB32);
+    const QRgb opaque = picture->alpha ? 0u : 0xFF000000u;
+    for (int y = 0; y < expected.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+        for (int x = 0; x < expected.width(); ++x)
+            FUZZ_CHECK((picture->row(y)[x] | opaque) == (line[x] | opaque));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -108,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     checkDecoder(data, size);
+    checkBitmapDecoder(data, size, path);
     try {
         checkRowReader(path);
     } catch (const pelmaro::Error& error) {

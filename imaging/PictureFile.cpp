@@ -1,15 +1,13 @@
 #include "PictureFile.h"
 
+#include "BmpDecoder.h"
 #include "BmpRowReader.h"
 #include "BmpWriter.h"
 #include "Errors.h"
 #include "Files.h"
 #include "PictureDecoder.h"
 
-#include <QImageReader>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -18,45 +16,14 @@ namespace pelmaro {
 
 namespace {
 
-// Qt's bitmap reader, for the kinds the row reader leaves alone: the picture
-// as 32-bit RGB (null when it cannot be read), the size the header claims and
-// Qt's reason for a failure. This is the only use of Qt in the engine. With
-// `cleared` the reader fills a picture cleared beforehand: a run-length stream
-// may end or skip ahead before it has set every pixel, and the reader leaves
-// those pixels as they are (here palette entry 0) instead of filling them.
-struct QtBitmap {
-    Picture picture;
-    std::int64_t claimedWidth = 0;
-    std::int64_t claimedHeight = 0;
-    std::string error;
-};
-
-QtBitmap readBitmapWithQt(const std::string& path, bool cleared) {
-    QImageReader reader(QString::fromStdString(path), "bmp");
-    reader.setDecideFormatFromContent(false);
-    const QSize claimed = reader.size();
-    QtBitmap result{{}, claimed.width(), claimed.height(), {}};
-    QImage image;
-    const qint64 height = std::abs(qint64(claimed.height())); // negative: top-down rows
-    if (cleared && claimed.width() > 0 && height > 0 && height <= INT_MAX &&
-        !beyondAllocationLimit(claimed.width(), height)) {
-        // The reader fills a picture of its own size and format in place.
-        image = QImage(claimed.width(), int(height), reader.imageFormat());
-        image.fill(0);
+// A decoded bitmap without its alpha channel: the colours as stored, opaque.
+Picture opaque(Picture picture) {
+    if (picture.alpha) {
+        for (Rgb& pixel : picture.pixels)
+            pixel |= 0xFF000000u;
+        picture.alpha = false;
     }
-    if (!reader.read(&image) || image.isNull()) {
-        result.error = reader.errorString().toStdString();
-        return result;
-    }
-    if (image.format() != QImage::Format_RGB32)
-        image = image.convertToFormat(QImage::Format_RGB32);
-    if (image.isNull())
-        throw std::bad_alloc();
-    result.picture = Picture(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(result.picture.row(y), image.constScanLine(y),
-                    sizeof(Rgb) * std::size_t(image.width()));
-    return result;
+    return picture;
 }
 
 // The whole of a regular file, opened the way the picture stream does, so
@@ -92,23 +59,17 @@ std::vector<std::uint8_t> fileBytes(const std::string& path) {
 }
 
 // A bitmap's content, whatever the file's name: the row reader's picture, or
-// for the kinds it leaves alone Qt's, with the messages of any picture.
+// for the kinds it leaves alone the bitmap decoder's, with the messages of any
+// picture.
 Picture loadBitmapContent(const std::string& path) {
     try {
         bmp::BmpRowReader rows(path);
         if (rows.decodes())
             return rows.picture();
     } catch (const Error&) {
-        // A bitmap shorter than its rows: Qt's reader tells what it makes of it.
+        // A bitmap shorter than its rows: the decoder reads the rows it has.
     }
-    QtBitmap bitmap = readBitmapWithQt(path, /*cleared=*/false);
-    if (!bitmap.picture.isNull())
-        return std::move(bitmap.picture);
-    if (beyondAllocationLimit(bitmap.claimedWidth, bitmap.claimedHeight))
-        throw Error("Picture is too large: " + std::to_string(bitmap.claimedWidth) + " x " +
-                    std::to_string(bitmap.claimedHeight) + " pixels need more than the " +
-                    std::to_string(picture::memoryLimitMiB) + " MiB a picture may take");
-    throw Error(ErrorCode::PictureNotValid, {}, ErrorStep::Read, 0, bitmap.error);
+    return opaque(bmp::decodeBitmap(path, bmp::BitmapMessages::Picture));
 }
 
 } // namespace
@@ -122,10 +83,7 @@ Picture loadBmpPicture(const std::string& path) {
     bmp::BmpRowReader rows(path);
     if (rows.decodes())
         return rows.picture();
-    QtBitmap bitmap = readBitmapWithQt(path, /*cleared=*/true);
-    if (bitmap.picture.isNull())
-        throw Error(ErrorCode::BitmapNotValid);
-    return std::move(bitmap.picture);
+    return opaque(bmp::decodeBitmap(path, bmp::BitmapMessages::Bitmap));
 }
 
 Picture loadPicture(const std::string& path, Alpha alpha) {

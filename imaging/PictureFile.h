@@ -1,6 +1,6 @@
 // Picture files read and written with the program's error messages: bitmaps
-// by the row reader (Qt's reader for the kinds it leaves alone, inside
-// PictureFile.cpp only), PNG, JPEG and GIF by the picture decoder
+// by the row reader (the bitmap decoder for the kinds it leaves alone,
+// BmpDecoder.h), PNG, JPEG and GIF by the picture decoder
 // (PictureDecoder.h), PNG files written by its encoder. No widgets: the window
 // and the command-line converter load and save pictures through these same
 // functions. Paths are UTF-8.
@@ -14,10 +14,11 @@
 namespace pelmaro {
 
 // The picture of a BMP file as 32-bit RGB, whatever its name says, decoded by
-// the row reader (BmpRowReader.h) or, for the kinds it leaves alone, by Qt's: "Cannot open
-// file "<path>". <reason>" when it cannot be opened, "Bitmap image is not valid"
-// when its content is not a bitmap that can be read (a header claiming more
-// memory than the reader's allocation limit included).
+// the row reader (BmpRowReader.h) or, for the kinds it leaves alone, by the
+// bitmap decoder (BmpDecoder.h): "Cannot open file "<path>". <reason>" when it
+// cannot be opened, "Bitmap image is not valid" when its content is not a
+// bitmap that can be read (a header claiming more memory than the reader's
+// allocation limit included).
 Picture loadBmpPicture(const std::string& path);
 
 // The picture of a BMP, PNG, JPEG or GIF file, told by its content, as 32-bit

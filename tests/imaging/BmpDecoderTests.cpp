@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "PictureDecoder.h"
 #include "PictureFile.h"
+#include "QtPictures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -107,19 +108,19 @@ std::string againstQt(const QString& path) {
 // for BitmapMessages::Bitmap, loadPicture for BitmapMessages::Picture.
 std::string againstLoaders(const QString& path) {
     const std::string path8 = testing_support::u8(path);
-    const QString bitmapLoader = errorMessageOf([&] { pelmaro::loadBmpPicture(path); });
+    const QString bitmapLoader = errorMessageOf([&] { pelmaro::loadBmpPicture(path8); });
     const QString bitmap = errorMessageOf([&] { decodeBitmap(path8, BitmapMessages::Bitmap); });
     if (bitmap != bitmapLoader)
         return "bitmap messages: " + bitmap.toStdString() + " against " +
                bitmapLoader.toStdString();
     if (bitmapLoader == "<no error>") {
-        const QImage loaded = pelmaro::loadBmpPicture(path);
+        const QImage loaded = pelmaro::toImage(pelmaro::loadBmpPicture(path8));
         const std::string pixels = difference(decodeBitmap(path8), loaded);
         // The loader drops the alpha channel.
         if (!pixels.empty() && pixels != "alpha where Qt has none")
             return "bitmap loader's pixels: " + pixels;
     }
-    const QString pictureLoader = errorMessageOf([&] { pelmaro::loadPicture(path); });
+    const QString pictureLoader = errorMessageOf([&] { pelmaro::loadPicture(path8); });
     const QString picture = errorMessageOf([&] { decodeBitmap(path8, BitmapMessages::Picture); });
     // A picture the loader gives, the decoder gives too; a refusal has its words.
     if (picture != pictureLoader)

@@ -6,9 +6,7 @@ Generated headers belong to the folder that makes them: ui_Unit1.h to app/ (from
 its form), PelmaroVersion.h to core/, PelmaroImageType.h to imaging/.
 
 The engine and the converter (core/, imaging/, cli/) are built on the C++
-standard library alone: none of their files includes a Qt header, except the
-few listed in QT_UNTIL_PORTED, which still wait for their port; a file of that
-list that no longer includes one fails too, so that the list only shrinks."""
+standard library alone: none of their files includes a Qt header."""
 import os
 import re
 import sys
@@ -22,9 +20,6 @@ ALLOWED = {
     "cli": {"core", "imaging"},
 }
 QT_FREE = {"core", "imaging", "cli"}
-QT_UNTIL_PORTED = {
-    "imaging/PictureFile.cpp",
-}
 QT_HEADER = re.compile(r"\s*#\s*include\s*<(Q[^>]*)>")
 GENERATED = {"ui_Unit1.h": "app", "PelmaroVersion.h": "core", "PelmaroImageType.h": "imaging"}
 
@@ -38,7 +33,6 @@ def main():
                 assert name not in owner, f"{name} is in both {owner[name]}/ and {folder}/"
                 owner[name] = folder
     wrong = []
-    with_qt = set()
     for folder, below in ALLOWED.items():
         for name in sorted(os.listdir(os.path.join(root, folder))):
             if not name.endswith((".h", ".cpp")):
@@ -47,9 +41,7 @@ def main():
                 for number, line in enumerate(source, 1):
                     qt = QT_HEADER.match(line)
                     if qt and folder in QT_FREE:
-                        with_qt.add(f"{folder}/{name}")
-                        if f"{folder}/{name}" not in QT_UNTIL_PORTED:
-                            wrong.append(f"{folder}/{name}:{number}: includes Qt's <{qt.group(1)}>")
+                        wrong.append(f"{folder}/{name}:{number}: includes Qt's <{qt.group(1)}>")
                     match = re.match(r'\s*#\s*include\s+"([^"]+)"', line)
                     if not match:
                         continue
@@ -59,8 +51,6 @@ def main():
                         wrong.append(f"{folder}/{name}:{number}: {header} is no header of the layers")
                     elif layer != folder and layer not in below:
                         wrong.append(f"{folder}/{name}:{number}: includes {layer}/{header}")
-    for path in sorted(QT_UNTIL_PORTED - with_qt):
-        wrong.append(f"{path}: includes no Qt header any more; take it off QT_UNTIL_PORTED")
     assert not wrong, "includes that leave their layer:\n" + "\n".join(wrong)
     print(f"layers: {len(ALLOWED)} folders, every include within its layer or below")
 

@@ -154,27 +154,34 @@ std::vector<InputPlan> planCall(const std::vector<std::string>& files,
             plans[i].outputs.clear();
         }
 
-    // The arrays of C headers that one firmware may include together: the
-    // later of two inputs of one identifier is refused, also when the two
-    // differ in letter case alone (their <ID>_WIDTH macros would be one).
+    // The arrays of C headers that one firmware may include together: two
+    // inputs of one identifier are both refused, each naming the other, also
+    // when the two differ in letter case alone (their <ID>_WIDTH macros would
+    // be one), so that the order of the inputs changes nothing.
     if (isCFormat(options.format)) {
-        std::map<std::string, std::size_t> identifiers; // by the identifier in upper case
+        std::map<std::string, std::vector<std::size_t>> holders; // by the identifier in upper case
+        std::vector<std::string> identifiers(files.size());
         for (std::size_t i = 0; i < files.size(); ++i) {
-            InputPlan& plan = plans[i];
-            if (!plan.refusal.empty())
+            if (!plans[i].refusal.empty())
                 continue;
-            const std::string identifier = cIdentifierOf(files[i], options);
-            const auto [taken, added] = identifiers.emplace(upperCase(identifier), i);
-            if (added)
+            identifiers[i] = cIdentifierOf(files[i], options);
+            holders[upperCase(identifiers[i])].push_back(i);
+        }
+        for (const auto& [key, group] : holders) {
+            if (group.size() < 2)
                 continue;
-            const std::string other = cIdentifierOf(files[taken->second], options);
-            plan.refusal = other == identifier
-                               ? "would reuse the identifier \"" + identifier + "\" of \"" +
-                                     files[taken->second] + '"'
-                               : "its identifier \"" + identifier +
-                                     "\" differs only in letter case from \"" + other +
-                                     "\" of \"" + files[taken->second] + '"';
-            plan.outputs.clear();
+            for (const std::size_t i : group) {
+                const std::size_t j = group[i == group[0] ? 1 : 0];
+                const std::string& identifier = identifiers[i];
+                const std::string& other = identifiers[j];
+                plans[i].refusal = other == identifier
+                                       ? "would reuse the identifier \"" + identifier + "\" of \"" +
+                                             files[j] + '"'
+                                       : "its identifier \"" + identifier +
+                                             "\" differs only in letter case from \"" + other +
+                                             "\" of \"" + files[j] + '"';
+                plans[i].outputs.clear();
+            }
         }
     }
     return plans;

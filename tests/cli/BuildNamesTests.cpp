@@ -81,13 +81,19 @@ TEST(PrintNames, RefusesWhatTheConversionRefuses) {
          {"logo.png\tlogo\t\tout/logo.h\tout/logo.c"},
          {"pelmaro-convert: a/ok.png: would write \"out/ok.h\", which \"b/ok.png\" writes too",
           "pelmaro-convert: b/ok.png: would write \"out/ok.h\", which \"a/ok.png\" writes too"}},
-        {{"Logo.png", "logo.png"},
-         {"Logo.png\tLogo\t\tout/Logo.h\tout/Logo.c"},
-         {"pelmaro-convert: logo.png: its identifier \"logo\" differs only in letter case from "
+        // One identifier, or two differing in letter case alone: both inputs
+        // are refused, in either order.
+        {{"Logo.png", "logo.png", "x.png"},
+         {"x.png\tx\t\tout/x.h\tout/x.c"},
+         {"pelmaro-convert: Logo.png: its identifier \"Logo\" differs only in letter case from "
+          "\"logo\" of \"logo.png\"",
+          "pelmaro-convert: logo.png: its identifier \"logo\" differs only in letter case from "
           "\"Logo\" of \"Logo.png\""}},
         {{"logo.png", "Logo.png"},
-         {"logo.png\tlogo\t\tout/logo.h\tout/logo.c"},
-         {"pelmaro-convert: Logo.png: its identifier \"Logo\" differs only in letter case from "
+         {},
+         {"pelmaro-convert: logo.png: its identifier \"logo\" differs only in letter case from "
+          "\"Logo\" of \"Logo.png\"",
+          "pelmaro-convert: Logo.png: its identifier \"Logo\" differs only in letter case from "
           "\"logo\" of \"logo.png\""}},
     };
     for (const Case& c : cases) {
@@ -110,16 +116,22 @@ TEST(PrintNames, RefusesWhatTheConversionRefuses) {
 
 // The conversion itself refuses identifiers that differ in letter case alone:
 // their macros (LOGO_WIDTH, ...) would be one.
-TEST(PrintNames, IdentifiersOfOneSpellingInTwoCasesAreNotBothConverted) {
-    CliFolder folder;
-    savePng(folder, "Logo.png", qRgb(1, 1, 1));
-    savePng(folder, "logo.png", qRgb(2, 2, 2));
-    const CliRun run = folder.run({"-f", "h", "Logo.png", "logo.png"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.errorLines(),
-              QStringList{"pelmaro-convert: logo.png: its identifier \"logo\" differs only in "
-                          "letter case from \"Logo\" of \"Logo.png\""});
-    EXPECT_EQ(folder.files(), QStringList({"Logo.h", "Logo.png", "logo.png"}));
+TEST(PrintNames, IdentifiersOfOneSpellingInTwoCasesAreBothRefused) {
+    for (const QStringList& inputs : {QStringList{"Logo.png", "logo.png"}, QStringList{"logo.png", "Logo.png"}}) {
+        CliFolder folder;
+        savePng(folder, "Logo.png", qRgb(1, 1, 1));
+        savePng(folder, "logo.png", qRgb(2, 2, 2));
+        const CliRun run = folder.run(QStringList{"-f", "h"} + inputs);
+        EXPECT_EQ(run.exitCode, 1);
+        QStringList expected{"pelmaro-convert: Logo.png: its identifier \"Logo\" differs only in "
+                             "letter case from \"logo\" of \"logo.png\"",
+                             "pelmaro-convert: logo.png: its identifier \"logo\" differs only in "
+                             "letter case from \"Logo\" of \"Logo.png\""};
+        if (inputs.first() == "logo.png")
+            expected.swapItemsAt(0, 1);
+        EXPECT_EQ(run.errorLines(), expected);
+        EXPECT_EQ(folder.files(), QStringList({"Logo.png", "logo.png"}));
+    }
 }
 
 struct Stamp {

@@ -459,17 +459,20 @@ TEST(RawHeaders, SameIdentifierTwiceIsRefusedLikeCollidingOutputs) {
     const CliRun run = folder.run({"-f", "c", "-s", "1x1", "a/logo(1x1).raw", "b/logo(1x1).raw",
                                    "logo-1x1.raw", "logo_1x1.raw"});
     EXPECT_EQ(run.exitCode, 1);
-    // Beside their sources, one identifier in two folders: the later input is
-    // refused. In one folder the outputs of one name collide: both are.
+    // Beside their sources, one identifier in two folders: both inputs are
+    // refused, whatever their order. In one folder the outputs of one name
+    // collide: both are refused too.
     EXPECT_EQ(run.errorLines(),
-              QStringList({"pelmaro-convert: b/logo(1x1).raw: would reuse the identifier "
+              QStringList({"pelmaro-convert: a/logo(1x1).raw: would reuse the identifier "
+                           "\"logo\" of \"b/logo(1x1).raw\"",
+                           "pelmaro-convert: b/logo(1x1).raw: would reuse the identifier "
                            "\"logo\" of \"a/logo(1x1).raw\"",
                            "pelmaro-convert: logo-1x1.raw: would write \"logo_1x1.h\", which "
                            "\"logo_1x1.raw\" writes too",
                            "pelmaro-convert: logo_1x1.raw: would write \"logo_1x1.h\", which "
                            "\"logo-1x1.raw\" writes too"}));
-    EXPECT_EQ(folder.files(), QStringList({"a/logo(1x1).raw", "a/logo.c", "a/logo.h",
-                                           "b/logo(1x1).raw", "logo-1x1.raw", "logo_1x1.raw"}));
+    EXPECT_EQ(folder.files(), QStringList({"a/logo(1x1).raw", "b/logo(1x1).raw", "logo-1x1.raw",
+                                           "logo_1x1.raw"}));
 }
 
 // The C file is planned as every output is: here it would replace the mask file

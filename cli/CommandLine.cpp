@@ -154,6 +154,8 @@ void readPixelFormat(const std::string& word, Reading& reading) {
 }
 
 void readName(const std::string& name, Reading& reading) {
+    if (raw::isGeneratedName(name))
+        refuse("bad --name " + quoted(name) + ": the generated files use that name themselves");
     if (!raw::isCIdentifier(name))
         refuse("bad --name " + quoted(name) +
                ": give a letter, then letters, digits and single \"_\" between them, not a C or "

@@ -33,6 +33,21 @@ bool isKeyword(std::string_view word) {
     return std::string_view(keywords).find(' ' + std::string(word) + ' ') != std::string_view::npos;
 }
 
+// The names the generated files use or take from the headers they include
+// (<stddef.h>, <stdint.h>), each between spaces: an array or descriptor of one
+// of these names would not compile, or would change what the header means.
+constexpr char generatedNames[] =
+    " NULL offsetof size_t ptrdiff_t max_align_t "
+    "int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t "
+    "int_least8_t int_least16_t int_least32_t int_least64_t "
+    "uint_least8_t uint_least16_t uint_least32_t uint_least64_t "
+    "int_fast8_t int_fast16_t int_fast32_t int_fast64_t "
+    "uint_fast8_t uint_fast16_t uint_fast32_t uint_fast64_t "
+    "intptr_t uintptr_t intmax_t uintmax_t "
+    "pelmaro_image_t PELMARO_IMAGE_T_DEFINED PELMARO_RGB565 PELMARO_BGR565 "
+    "PELMARO_BYTES_BIG_ENDIAN PELMARO_BYTES_LITTLE_ENDIAN PELMARO_WORDS PELMARO_WORDS_SWAPPED "
+    "PELMARO_ALIGN4 PELMARO_ASSET_INCLUDE PELMARO_ASSET_ATTRIBUTE PELMARO_NONSTRING ";
+
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAsciiAlphanumeric(char c) { return isAsciiLetter(c) || isAsciiDigit(c); }
@@ -150,7 +165,12 @@ bool isCIdentifier(std::string_view text) {
             return false;
         }
     }
-    return !isKeyword(text);
+    return !isKeyword(text) && !isGeneratedName(text);
+}
+
+bool isGeneratedName(std::string_view text) {
+    return std::string_view(generatedNames).find(' ' + std::string(text) + ' ') !=
+           std::string_view::npos;
 }
 
 std::string cIdentifierOf(std::string_view path) {
@@ -174,7 +194,7 @@ std::string cIdentifierOf(std::string_view path) {
         identifier.pop_back();
     if (identifier.empty())
         return "img";
-    if (isAsciiDigit(identifier.front()) || isKeyword(identifier))
+    if (isAsciiDigit(identifier.front()) || isKeyword(identifier) || isGeneratedName(identifier))
         identifier.insert(0, "img_");
     return identifier;
 }

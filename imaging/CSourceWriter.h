@@ -62,15 +62,21 @@ struct CSourceLayout {
 };
 
 // Whether `text` may be the identifier of C output: letters, digits and single
-// "_" between them, not starting with a digit, and not a C or C++ keyword. Such
-// a name is never reserved, and neither are the names made of it.
+// "_" between them, not starting with a digit, not a C or C++ keyword and not
+// a name the generated files use (isGeneratedName). Such a name is never
+// reserved, and neither are the names made of it.
 bool isCIdentifier(std::string_view text);
+
+// Whether `text` is a name the generated files use or take from the headers
+// they include: uint8_t, NULL, pelmaro_image_t, PELMARO_WORDS, ...
+bool isGeneratedName(std::string_view text);
 
 // The identifier of a file name (a path's folders are dropped): the name less
 // its extension (the last "." on) and less its "(WxH)" group, every character
 // outside A-Z, a-z, 0-9 and "_" as "_", runs of "_" as one, no "_" at either
-// end, and "img_" before a name that is then empty, starts with a digit or is
-// a keyword: "logo(176x220).raw" gives "logo", "7-seg.png" gives "img_7_seg".
+// end, and "img_" before a name that is then empty, starts with a digit, is a
+// keyword or is a name the generated files use: "logo(176x220).raw" gives
+// "logo", "7-seg.png" gives "img_7_seg", "uint8_t.png" gives "img_uint8_t".
 std::string cIdentifierOf(std::string_view path);
 
 // Whether `text` may name a linker section: letters, digits, "_", ".", "$", "-".

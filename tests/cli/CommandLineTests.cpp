@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"-f", "c", "--name", "-q", "a.raw"},
                     "bad --name \"-q\": give a letter, then letters, digits and single \"_\" "
                     "between them, not a C or C++ keyword"},
+        RefusalCase{{"-f", "c", "--name", "uint8_t", "a.raw"},
+                    "bad --name \"uint8_t\": the generated files use that name themselves"},
         // The first fault in the order of the options is told.
         RefusalCase{{"--background", "x", "-j", "0", "--size", "0x0", "a.raw"},
                     "bad --size \"0x0\": give two positive whole numbers as WxH, e.g. 176x220"},

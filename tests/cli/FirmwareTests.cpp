@@ -366,6 +366,9 @@ TEST(RawHeaders, IdentifiersOfFileNamesAreNeverReserved) {
         {"_Upper.png", "Upper"},   {"my--icon.v2.png", "my_icon_v2"},
         {"int.png", "img_int"},    {"class.png", "img_class"},
         {".png", "img"},           {"\u00e9t\u00e9 1.png", "t_1"},
+        // Names the generated files use themselves.
+        {"uint8_t.png", "img_uint8_t"}, {"NULL.png", "img_NULL"},
+        {"pelmaro_image_t.png", "img_pelmaro_image_t"}, {"PELMARO_WORDS.png", "img_PELMARO_WORDS"},
     };
     CliFolder folder;
     QStringList files;

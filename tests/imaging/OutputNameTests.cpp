@@ -114,6 +114,12 @@ TEST(HeaderNames, AreTheIdentifierMadeOfTheFileName) {
         {"int.png", "img_int"},
         {"class.bmp", "img_class"},
         {"Int.png", "Int"},
+        // Names the generated files use themselves.
+        {"uint8_t.png", "img_uint8_t"},
+        {"NULL.bmp", "img_NULL"},
+        {"pelmaro image t.png", "img_pelmaro_image_t"},
+        {"PELMARO-WORDS.png", "img_PELMARO_WORDS"},
+        {"Null.png", "Null"},
     };
     for (const Case& c : cases) {
         const std::string identifier = pelmaro::raw::cIdentifierOf(c.source);
@@ -130,7 +136,8 @@ TEST(HeaderNames, CIdentifiersAndSectionNames) {
     for (const char* good : {"logo", "Logo_2", "a1b2", "img_7", "x", "Int", "class_1"})
         EXPECT_TRUE(pelmaro::raw::isCIdentifier(good)) << good;
     for (const char* bad : {"", "_", "_7", "7seg", "my-logo", "a b", "logo.h", "a__b", "logo_",
-                            "\u00e9t\u00e9", "a\n", "int", "auto", "char8_t", "and", "bool"})
+                            "\u00e9t\u00e9", "a\n", "int", "auto", "char8_t", "and", "bool", "uint8_t",
+                            "NULL", "size_t", "pelmaro_image_t", "PELMARO_ALIGN4"})
         EXPECT_FALSE(pelmaro::raw::isCIdentifier(bad)) << bad;
     for (const char* good : {".assets", ".rodata.img", "ASSETS", "$x", "flash-1"})
         EXPECT_TRUE(pelmaro::raw::isSectionName(good)) << good;

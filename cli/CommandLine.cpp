@@ -315,6 +315,24 @@ Words wordsOf(std::span<const std::string> arguments) {
     return words;
 }
 
+// The last value of --depfile among the words, whatever else they hold: a
+// refused command line removes that file as a failed run does.
+std::string depFileOf(const Words& words) {
+    std::string depFile;
+    const std::vector<std::string>& list = words.arguments;
+    for (std::size_t i = 1; i < list.size() && list[i] != "--"; ++i) {
+        if (list[i].size() < 2 || list[i][0] != '-')
+            continue;
+        const OptionRule* rule = ruleNamed(list[i].substr(list[i][1] == '-' ? 2 : 1));
+        if (rule == nullptr || rule->valueName == nullptr || i + 1 >= list.size())
+            continue;
+        if (std::string_view(rule->longName) == "depfile")
+            depFile = list[i + 1];
+        ++i; // the value, whatever it looks like
+    }
+    return depFile;
+}
+
 // The options given and their last values, read by CLI11, and the FILEs.
 class GivenOptions {
 public:
@@ -403,6 +421,7 @@ std::string formatNeed(NeedsFormat needs) {
 CommandLine parseCommandLine(const std::vector<std::string>& arguments, int processors) {
     CommandLine result;
     const Words words = wordsOf(arguments);
+    result.options.depFile = depFileOf(words);
     GivenOptions given;
     bool valueMissing = false;
     try {

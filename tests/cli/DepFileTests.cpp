@@ -69,6 +69,13 @@ TEST(DepFile, FailedRunWritesNoneAndRemovesAStaleOne) {
     const QStringList failures[] = {
         {"-o", "out", "--depfile", "rule.d", "art/logo.png", "art/missing.png"}, // one input fails
         {"-o", "out", "--depfile", "rule.d", "--size", "0x0", "art/logo.png"},   // usage error
+        // Refused command lines, wherever the fault lies among the options.
+        {"--depfile", "rule.d", "--bogus", "art/logo.png"},
+        {"--bogus", "--depfile=rule.d", "art/logo.png"},
+        {"--depfile", "other.d", "-q", "--depfile", "rule.d", "-j"},
+        {"--depfile", "rule.d", "-j", "x", "art/logo.png"},
+        {"--depfile", "rule.d", "--help=1"},
+        {"--depfile", "rule.d"},
     };
     for (const QStringList& arguments : failures) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());

@@ -18,6 +18,17 @@ void MemorySource::readAt(std::int64_t offset, std::span<std::uint8_t> bytes) {
     std::copy_n(bytes_.data() + offset, bytes.size(), bytes.data());
 }
 
+fs::File openPictureFile(const std::string& path) {
+    fs::File file;
+    bool notRegular = false;
+    if (const int error = fs::openRegular(path, file, &notRegular)) {
+        if (notRegular)
+            throw Error(ErrorCode::AccessDenied, path, ErrorStep::Open);
+        throwCannotOpenFile(path, error);
+    }
+    return file;
+}
+
 namespace {
 
 fs::File openedOrThrow(const std::string& path) {

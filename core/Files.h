@@ -39,6 +39,11 @@ private:
     std::span<const std::uint8_t> bytes_;
 };
 
+// A picture file opened for reading: "Cannot open file "<path>". <system
+// reason>" when it cannot be opened, and "File access denied" for anything but
+// a regular file (a folder, pipe or device), the text a RAW file gets for it.
+fs::File openPictureFile(const std::string& path);
+
 // A regular file opened for reading; closed when the object goes. A failure
 // to read raises the I/O error of its path.
 class InputFile : public ByteSource {

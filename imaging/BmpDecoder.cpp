@@ -437,17 +437,9 @@ Picture decode(Stream& in, BitmapMessages messages) {
     return picture;
 }
 
-// The file, opened as the picture stream opens it, so that the reason for a
-// failure is the system's own; a folder, pipe or device is no bitmap.
+// The file, opened as every picture file is (Files.h).
 std::unique_ptr<InputFile> opened(const std::string& path) {
-    fs::File file;
-    bool notRegular = false;
-    if (const int error = fs::openRegular(path, file, &notRegular)) {
-        if (notRegular)
-            throw Error(ErrorCode::BitmapNotValid);
-        throwCannotOpenFile(path, error);
-    }
-    return std::make_unique<InputFile>(std::move(file), path);
+    return std::make_unique<InputFile>(openPictureFile(path), path);
 }
 
 // Whether the row reader refuses the file for rows beyond its end.

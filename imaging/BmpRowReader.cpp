@@ -30,17 +30,9 @@ unsigned shiftOf(std::uint32_t mask) {
     return shift;
 }
 
-// The file, opened as the picture stream opens it, so that the reason for a
-// failure is the system's own; a folder, pipe or device is no bitmap.
+// The file, opened as every picture file is (Files.h).
 std::unique_ptr<ByteSource> opened(const std::string& path) {
-    fs::File file;
-    bool notRegular = false;
-    if (const int error = fs::openRegular(path, file, &notRegular)) {
-        if (notRegular)
-            throw Error(ErrorCode::BitmapNotValid);
-        throwCannotOpenFile(path, error);
-    }
-    return std::make_unique<InputFile>(std::move(file), path);
+    return std::make_unique<InputFile>(openPictureFile(path), path);
 }
 
 } // namespace

@@ -30,13 +30,7 @@ Picture opaque(Picture picture) {
 // that the reason for a failure is the system's own; a pipe or device would
 // keep the reader waiting.
 std::vector<std::uint8_t> fileBytes(const std::string& path) {
-    fs::File file;
-    bool notRegular = false;
-    if (const int error = fs::openRegular(path, file, &notRegular)) {
-        if (notRegular)
-            throw Error(ErrorCode::PictureNotValid, {}, ErrorStep::Open, 0, "not a regular file");
-        throwCannotOpenFile(path, error);
-    }
+    const fs::File file = openPictureFile(path);
     const auto unreadable = [&path] {
         return Error(ErrorCode::PictureNotValid, path, ErrorStep::Read, 0,
                      "Unable to read image data");

@@ -248,6 +248,12 @@ TEST(OnlyRegularFiles, PipesDevicesAndFoldersAreRefusedAtOnce) {
     EXPECT_LT(timer.elapsed(), 5000);
     const QStringList lines = run.errorLines();
     ASSERT_EQ(lines.size(), 6) << run.err.toStdString();
+    // One text, whatever the kind of input the name says.
+    EXPECT_EQ(lines.mid(0, 4),
+              QStringList({"pelmaro-convert: pipe(4x4).raw: File access denied",
+                           "pelmaro-convert: pipe.bmp: File access denied",
+                           "pelmaro-convert: folder(4x4).raw: File access denied",
+                           "pelmaro-convert: /dev/null: File access denied"}));
     EXPECT_TRUE(lines[4].contains("p_mask.bmp")) << lines[4].toStdString();
     EXPECT_TRUE(lines[5].contains("q_mask.png")) << lines[5].toStdString();
     EXPECT_FALSE(folder.exists("p.RAW"));

@@ -504,9 +504,10 @@ TEST(BmpDecoder, OpenErrorsNameTheFile) {
     const QString message = errorMessageOf([&] { decodeBitmap(testing_support::u8(missing)); });
     EXPECT_TRUE(message.startsWith("Cannot open file \"" + missing + "\"."))
         << message.toStdString();
+    // A folder is refused as every picture opener refuses it.
     QDir(folder.path()).mkdir("folder.bmp");
     EXPECT_EQ(errorMessageOf([&] { decodeBitmap(testing_support::u8(folder.filePath("folder.bmp"))); }),
-              "Bitmap image is not valid");
+              "File access denied");
 }
 
 } // namespace

@@ -287,15 +287,16 @@ TEST(BmpRowReader, OpenErrorsNameTheFile) {
     const QString message = errorMessageOf([&] { BmpRowReader reader(testing_support::u8(missing)); });
     EXPECT_TRUE(message.startsWith("Cannot open file \"" + missing + "\"."))
         << message.toStdString();
-    // A folder, a pipe or a device is no bitmap, refused at once.
+    // A folder, a pipe or a device is refused at once, with the text a RAW
+    // file gets for it.
     QDir(folder.path()).mkdir("folder.bmp");
     const QString pipe = folder.filePath("pipe.bmp");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     for (const QString& path : {folder.filePath("folder.bmp"), pipe, QStringLiteral("/dev/zero")}) {
         EXPECT_EQ(errorMessageOf([&] { pelmaro::loadBmpPicture(testing_support::u8(path)); }),
-                  "Bitmap image is not valid");
+                  "File access denied");
         EXPECT_EQ(errorMessageOf([&] { pelmaro::loadPicture(testing_support::u8(path)); }),
-                  "Picture is not valid: not a regular file");
+                  "File access denied");
     }
 }
 

@@ -23,8 +23,9 @@ void checkWholeNumberReadings(const QString& text) {
         FUZZ_CHECK(pelmaro::strictWholeNumber(utf8) == *value);
     } catch (const pelmaro::Error& error) {
         FUZZ_CHECK(!value.has_value());
-        FUZZ_CHECK(QString::fromStdString(error.message()) ==
-                   QStringLiteral("'%1' is not a valid integer value").arg(text));
+        // The text as it was read (UTF-8 of the same characters, an unpaired
+        // surrogate already replaced), not the text turned back from it.
+        FUZZ_CHECK(error.message() == "'" + utf8 + "' is not a valid integer value");
     }
     if (value) {
         // Whatever was accepted is the value a plain decimal writing gives.

@@ -3,7 +3,8 @@
 // open anything but a bitmap.
 //
 // The input is taken as UTF-8 text and, separately, as UTF-16 code units, so
-// that unpaired surrogates and other odd characters reach the readers too.
+// that unpaired surrogates and other odd characters reach the readers too (as
+// the UTF-8 the engine reads, where they become replacement characters).
 #include "Errors.h"
 #include "FileNames.h"
 #include "FuzzSupport.h"
@@ -23,8 +24,6 @@ void checkWholeNumberReadings(const QString& text) {
         FUZZ_CHECK(pelmaro::strictWholeNumber(utf8) == *value);
     } catch (const pelmaro::Error& error) {
         FUZZ_CHECK(!value.has_value());
-        // The text as it was read (UTF-8 of the same characters, an unpaired
-        // surrogate already replaced), not the text turned back from it.
         FUZZ_CHECK(error.message() == "'" + utf8 + "' is not a valid integer value");
     }
     if (value) {
@@ -79,7 +78,10 @@ void checkNameHandling(const QString& path) {
     }
 }
 
-void checkText(const QString& text) {
+void checkText(const QString& given) {
+    // The engine reads UTF-8: the text as it gets it, an unpaired surrogate
+    // replaced, is what its results are compared with.
+    const QString text = QString::fromStdString(given.toStdString());
     checkWholeNumberReadings(text);
     checkSizeTexts(text);
     checkNameHandling(text);

@@ -12,6 +12,8 @@
 #include "SizeText.h"
 
 #include <QString>
+#include <algorithm>
+#include <string>
 #include <cstring>
 
 namespace {
@@ -45,32 +47,36 @@ void checkSizeTexts(const QString& text) {
                    pelmaro::sizeTextOf(lenient.width, lenient.height)) == lenient);
 }
 
-void checkNameHandling(const QString& path) {
-    const QString name = QString::fromStdString(pelmaro::fileNameOf(path.toStdString()));
-    FUZZ_CHECK(!name.contains(u'/') && path.endsWith(name));
-    const QString extension = QString::fromStdString(pelmaro::extensionOf(name.toStdString()));
-    FUZZ_CHECK(extension.isEmpty() || (extension.startsWith(u'.') && extension.count(u'.') == 1 &&
-                                       name.endsWith(extension)));
-    const QString upper = QString::fromStdString(pelmaro::upperCaseAsciiLetters(name.toStdString()));
+// Names are UTF-8 bytes to the engine, and are compared as bytes here (Qt's
+// reading of UTF-8 drops a byte order mark that starts a piece).
+void checkNameHandling(const QString& text) {
+    const std::string path = text.toStdString();
+    const std::string name = pelmaro::fileNameOf(path);
+    FUZZ_CHECK(name.find('/') == std::string::npos && path.ends_with(name));
+    const std::string extension = pelmaro::extensionOf(name);
+    FUZZ_CHECK(extension.empty() ||
+               (extension.starts_with('.') &&
+                std::count(extension.begin(), extension.end(), '.') == 1 && name.ends_with(extension)));
+    const std::string upper = pelmaro::upperCaseAsciiLetters(name);
     FUZZ_CHECK(upper.size() == name.size());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        FUZZ_CHECK(upper[i].unicode() == (c >= u'a' && c <= u'z' ? c - 32 : c));
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        FUZZ_CHECK(upper[i] == (c >= 'a' && c <= 'z' ? char(c - 32) : c));
     }
 
     // Only a bitmap is opened; the full path given is one that does not exist.
-    const bool bitmap = pelmaro::upperCaseAsciiLetters(extension.toStdString()) == ".BMP";
-    FUZZ_CHECK(pelmaro::hasExtension(path.toStdString(), ".bmp") == bitmap);
-    const QString missing = fuzz_support::scratchFolder() + QStringLiteral("/missing");
+    const bool bitmap = pelmaro::upperCaseAsciiLetters(extension) == ".BMP";
+    FUZZ_CHECK(pelmaro::hasExtension(path, ".bmp") == bitmap);
+    const std::string missing = fuzz_support::scratchFolder().toStdString() + "/missing";
     for (const bool fromName : {false, true}) {
         try {
-            const pelmaro::ProbeResult result = pelmaro::probeImageSize(name.toStdString(), missing.toStdString(), fromName);
+            const pelmaro::ProbeResult result = pelmaro::probeImageSize(name, missing, fromName);
             FUZZ_CHECK(!bitmap);
             FUZZ_CHECK(!result.headerSize.has_value());
-            if (!fromName || !name.contains(u'('))
+            if (!fromName || name.find('(') == std::string::npos)
                 FUZZ_CHECK(result.sizeText == "Unknown");
             else
-                FUZZ_CHECK(name.contains(QLatin1Char('(') + QString::fromStdString(result.sizeText)));
+                FUZZ_CHECK(name.find('(' + result.sizeText) != std::string::npos);
         } catch (const pelmaro::Error& error) {
             FUZZ_CHECK(bitmap);
             FUZZ_CHECK(error.code() == pelmaro::ErrorCode::FileNotFound);

@@ -1,6 +1,7 @@
 #include "OutputNames.h"
 
 #include "FileNames.h"
+#include "Utf8.h"
 
 #include <cstddef>
 #include <string_view>
@@ -17,40 +18,11 @@ struct Character {
     int units;
 };
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The length of the UTF-8 character at `at`, or 0 when the byte there starts
-// none (a stray, overlong or surrogate form, or one cut short).
-std::size_t characterLength(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) {
-        return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
-    };
-    const unsigned lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return isContinuation(byte(1)) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        const unsigned second = byte(1);
-        const bool allowed = lead == 0xE0   ? second >= 0xA0 && second <= 0xBF
-                             : lead == 0xED ? second >= 0x80 && second <= 0x9F
-                                            : isContinuation(second);
-        return allowed && isContinuation(byte(2)) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const unsigned second = byte(1);
-        const bool allowed = lead == 0xF0   ? second >= 0x90 && second <= 0xBF
-                             : lead == 0xF4 ? second >= 0x80 && second <= 0x8F
-                                            : isContinuation(second);
-        return allowed && isContinuation(byte(2)) && isContinuation(byte(3)) ? 4 : 0;
-    }
-    return 0;
-}
-
 std::vector<Character> charactersOf(std::string_view text) {
     std::vector<Character> characters;
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = characterLength(text, at);
+        char32_t code = 0;
+        const std::size_t length = decodeUtf8(text, at, code);
         characters.push_back({at, length == 4 ? 2 : 1});
         at += length == 0 ? 1 : length;
     }

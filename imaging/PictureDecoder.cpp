@@ -198,20 +198,25 @@ std::optional<Size> claimedSize(std::span<const std::uint8_t> bytes, Format form
 }
 
 // Whether every Huffman table of a JPEG file holds at most 256 codes and every
-// scan decodes with tables defined before it. The decoder writes a table's
-// codes into arrays of 256 without checking, so a table claiming more overruns
-// them; and it keeps its tables in memory it does not clear, so a scan naming a
-// table no segment defined reads symbols at indexes made of that memory. Such
-// a file is refused before it is decoded. The walk finds every marker the
-// decoder can meet: segments are skipped by their length, bytes between them
-// one at a time, and the data of a scan up to the next marker other than a
-// stuffed zero or a restart marker.
-bool jpegHuffmanTablesSound(std::span<const std::uint8_t> bytes) {
+// scan decodes with Huffman and quantisation tables defined before it. The
+// decoder writes a Huffman table's codes into arrays of 256 without checking,
+// so a table claiming more overruns them; and a scan naming a table no segment
+// defined would read symbols or factors from memory never set. Such a file is
+// refused before it is decoded. The walk finds every marker the decoder can
+// meet: segments are skipped by their length, bytes between them one at a
+// time, and the data of a scan up to the next marker other than a stuffed zero
+// or a restart marker.
+bool jpegTablesSound(std::span<const std::uint8_t> bytes) {
     const auto byteAt = [&](std::size_t at) -> std::size_t {
         return at < bytes.size() ? bytes[at] : 0; // the decoder reads zeros past the end
     };
-    // Defined tables by class (0 DC, 1 AC) and number; the frame's kind.
+    // Defined Huffman tables by class (0 DC, 1 AC) and number, defined
+    // quantisation tables by number; the frame's kind and the quantisation
+    // table of each of its components by component number.
     bool defined[2][4] = {};
+    bool quantisation[4] = {};
+    std::array<int, 256> quantisationOf{};
+    quantisationOf.fill(-1);
     bool progressive = false;
     std::size_t at = 2;
     while (at < bytes.size()) {
@@ -248,8 +253,27 @@ bool jpegHuffmanTablesSound(std::span<const std::uint8_t> bytes) {
                 table += 17 + codes;
             }
         }
-        if (marker >= 0xC0 && marker <= 0xC2)
+        if (marker == 0xDB) {
+            // Tables of 64 factors of one byte (precision 0) or two bytes.
+            std::int64_t left = std::int64_t(length) - 2;
+            std::size_t table = at + 2;
+            while (left > 0) {
+                const std::size_t precision = byteAt(table) >> 4;
+                const std::size_t number = byteAt(table) & 15;
+                if (precision <= 1 && number <= 3)
+                    quantisation[number] = true;
+                const std::size_t size = 1 + 64 * (precision == 0 ? 1 : 2);
+                left -= std::int64_t(size);
+                table += size;
+            }
+        }
+        if (marker >= 0xC0 && marker <= 0xC2) {
             progressive = marker == 0xC2;
+            quantisationOf.fill(-1);
+            const std::size_t components = byteAt(at + 7);
+            for (std::size_t c = 0; c < components; ++c)
+                quantisationOf[byteAt(at + 8 + 3 * c)] = int(byteAt(at + 10 + 3 * c));
+        }
         if (marker == 0xDA) {
             // Each component names a DC and an AC table. A progressive scan
             // uses the DC tables in its first DC pass only and the AC tables
@@ -263,6 +287,9 @@ bool jpegHuffmanTablesSound(std::span<const std::uint8_t> bytes) {
                 const std::size_t tables = byteAt(at + 4 + 2 * c);
                 if ((dc && (tables >> 4) <= 3 && !defined[0][tables >> 4]) ||
                     (ac && (tables & 15) <= 3 && !defined[1][tables & 15]))
+                    return false;
+                const int factors = quantisationOf[byteAt(at + 3 + 2 * c)];
+                if (factors >= 0 && factors <= 3 && !quantisation[factors])
                     return false;
             }
         }
@@ -366,7 +393,7 @@ DecodedPicture decodePicture(std::span<const std::uint8_t> bytes) {
     if (const std::optional<Size> claimed = claimedSize(bytes, format);
         claimed && beyondMemoryLimit(claimed->width, claimed->height))
         tooLarge(claimed->width, claimed->height);
-    if ((format == Format::Jpeg && !jpegHuffmanTablesSound(bytes)) ||
+    if ((format == Format::Jpeg && !jpegTablesSound(bytes)) ||
         (format == Format::Png && !pngChunksWithinFile(bytes)))
         unreadable();
     const std::vector<std::uint8_t> fullPalette =

@@ -11,3 +11,11 @@
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
 #define STBI_WRITE_NO_STDIO
+
+// Every block the decoders take starts cleared: a damaged file that makes them
+// read state no segment of it set then reads zeros, the same on every run,
+// never what earlier pictures left in that memory.
+#include <stdlib.h>
+#define STBI_MALLOC(size) calloc(1, size)
+#define STBI_REALLOC(block, size) realloc(block, size)
+#define STBI_FREE(block) free(block)

@@ -185,6 +185,19 @@ TEST(PictureDecoder, GivesTheFirstFrameOfAnAnimation) {
     }
 }
 
+// A 24 x 8 grey JPEG of three blocks whose DC values add up to 32767, 65534
+// and 98301, with quantisation factors of 65535: the products pass the range
+// of an int from the second block on. Such a file gives the same picture on
+// every run, and the sanitizer builds find nothing undefined in it.
+TEST(PictureDecoder, AJpegWhoseProductsPassTheRangeOfAnIntStillDecodes) {
+    const Bytes bytes = fileBytes(PELMARO_TEST_DATA_DIR "/fuzz/picture/jpeg-dc-sum-beyond-int-range.jpg");
+    const picture::DecodedPicture first = picture::decodePicture(bytes);
+    EXPECT_EQ(first.width, 24);
+    EXPECT_EQ(first.height, 8);
+    EXPECT_FALSE(first.hasAlpha);
+    EXPECT_EQ(picture::decodePicture(bytes).pixels, first.pixels);
+}
+
 TEST(PictureDecoder, HeadersBeyondTheMemoryLimitAreRefusedBeforeDecoding) {
     // Headers alone: decoding them would fail for want of data, so the message
     // shows that the size was refused first.
@@ -265,6 +278,12 @@ TEST(PictureDecoder, RefusesWhatIsNoPictureOrIsCutShort) {
         {"a JPEG scan naming an undefined Huffman table",
          fileBytes(PELMARO_TEST_DATA_DIR
                    "/fuzz/picture/crash-jpeg-scan-using-an-undefined-huffman-table.jpg"),
+         unreadable},
+        // Found by the fuzz target: the frame's one component takes its
+        // factors from table 0, and the one table defined is table 1.
+        {"a JPEG component naming an undefined quantisation table",
+         fileBytes(PELMARO_TEST_DATA_DIR "/fuzz/picture/"
+                                         "crash-jpeg-component-using-an-undefined-quantisation-table.jpg"),
          unreadable},
     };
     for (const BadCase& bad : cases)

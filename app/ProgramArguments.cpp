@@ -1,58 +1,58 @@
 #include "ProgramArguments.h"
 
+#include "CommandWords.h"
 #include "PelmaroVersion.h"
 
-#include <QCommandLineParser>
 #include <QDir>
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
 
 namespace pelmaro {
 
 namespace {
 
-// Adds -h/--help and -v/--version to the parser's options and reads
-// `arguments`, the program's name first; "-qj2" reads as "-q -j2". A usage
-// error of the parser (an unknown option, a missing value) wins over --help,
-// which wins over --version; parser.errorText() tells the error.
-CommandAction readOptions(QCommandLineParser& parser, const QStringList& arguments) {
-    const QCommandLineOption help(QStringList{"h", "help"});
-    const QCommandLineOption version(QStringList{"v", "version"});
-    parser.addOptions({help, version});
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    if (!parser.parse(arguments))
-        return CommandAction::UsageError;
-    if (parser.isSet(help))
-        return CommandAction::ShowHelp;
-    if (parser.isSet(version))
-        return CommandAction::ShowVersion;
-    return CommandAction::Run;
-}
+const std::array<OptionName, 2> optionNames{{
+    {'h', "help", false},
+    {'v', "version", false},
+}};
 
-// Why the arguments are refused; empty when they are not.
-QString refusalOf(const QCommandLineParser& parser, const QStringList& arguments) {
-    const QStringList unknown = parser.unknownOptionNames();
-    if (!unknown.isEmpty())
+// Why the words are refused; empty when they are not.
+QString refusalOf(const CommandWords& words, const std::vector<std::string>& arguments) {
+    if (!words.unknown.empty())
         return QStringLiteral("unknown option %1%2")
-            .arg(unknown[0].size() == 1 ? "-" : "--", unknown[0]);
+            .arg(words.unknown[0].size() == 1 ? "-" : "--", QString::fromStdString(words.unknown[0]));
     // A lone "-" is no file name, unless it follows "--".
-    if (arguments.mid(0, arguments.indexOf(QStringLiteral("--"))).contains(QStringLiteral("-")))
+    const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
+    if (std::find(arguments.begin(), optionsEnd, "-") != optionsEnd)
         return QStringLiteral("unknown option -");
-    if (parser.positionalArguments().contains(QString()))
+    if (std::find(words.files.begin(), words.files.end(), std::string()) != words.files.end())
         return QStringLiteral("an empty FILE name");
-    return parser.errorText(); // empty without an error
+    if (!words.unexpected.empty())
+        return QStringLiteral("Unexpected value after '%1'.").arg(QString::fromStdString(words.unexpected));
+    return QString::fromStdString(words.refusal);
 }
 
 } // namespace
 
 ProgramArguments readProgramArguments(const QStringList& arguments) {
-    QCommandLineParser parser;
+    std::vector<std::string> list{"pelmaro"};
+    for (const QString& argument : arguments)
+        list.push_back(argument.toStdString());
+    const CommandWords words = readCommandWords(optionNames, list);
     ProgramArguments result;
-    result.action = readOptions(parser, QStringList(QStringLiteral("pelmaro")) + arguments);
-    result.error = refusalOf(parser, arguments);
+    result.error = refusalOf(words, list);
     if (!result.error.isEmpty())
         result.action = CommandAction::UsageError;
-    else if (result.action == CommandAction::Run)
-        for (const QString& file : parser.positionalArguments())
-            result.files.append(QDir::cleanPath(QDir::current().absoluteFilePath(file)));
+    else if (words.isSet("help"))
+        result.action = CommandAction::ShowHelp;
+    else if (words.isSet("version"))
+        result.action = CommandAction::ShowVersion;
+    else
+        for (const std::string& file : words.files)
+            result.files.append(
+                QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(file))));
     return result;
 }
 

@@ -1,12 +1,12 @@
 #include "CommandLine.h"
 
 #include "CSourceWriter.h"
+#include "CommandWords.h"
 #include "Errors.h"
 #include "FileNames.h"
 #include "Options.h"
 #include "PelmaroVersion.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <functional>
@@ -223,168 +223,23 @@ const OptionRule optionRules[] = {
     {.shortName = 'v', .longName = "version"},
 };
 
-const OptionRule* ruleNamed(std::string_view name) {
-    for (const OptionRule& rule : optionRules)
-        if (name == rule.longName || (name.size() == 1 && name[0] == rule.shortName && name[0]))
-            return &rule;
-    return nullptr;
+// The options' names, as the command line's words are read against them.
+const std::vector<OptionName>& optionNames() {
+    static const std::vector<OptionName> names = [] {
+        std::vector<OptionName> list;
+        for (const OptionRule& rule : optionRules)
+            list.push_back({rule.shortName, rule.longName, rule.valueName != nullptr});
+        return list;
+    }();
+    return names;
 }
-
-// --- reading the words --------------------------------------------------------
-
-// The arguments as CLI11 reads them, each option a word of its own and its
-// value the next: "-qj2" as "-q", "-j", "2", "--size=2x2" as "--size", "2x2",
-// "-j=2" as "-j", "2". A value given as the next argument is that argument
-// whatever it looks like ("--name --help" names "--help"). Unknown options are
-// taken out (`unknown`, in order); a switch given a value ("--quiet=1")
-// leaves `unexpected` set to what came before the "=".
-struct Words {
-    std::vector<std::string> arguments;
-    std::vector<std::string> unknown;
-    std::string unexpected;
-};
-
-Words wordsOf(std::span<const std::string> arguments) {
-    Words words;
-    words.arguments.push_back(arguments.empty() ? std::string() : arguments.front());
-    bool positional = false;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const auto takeNext = [&] {
-            if (i + 1 < arguments.size())
-                words.arguments.push_back(arguments[++i]);
-        };
-        if (positional || argument.size() < 2 || argument[0] != '-') {
-            words.arguments.push_back(argument);
-        } else if (argument == "--") {
-            positional = true;
-            words.arguments.push_back(argument);
-        } else if (argument[1] == '-') {
-            const std::size_t assign = argument.find('=');
-            const std::string name = argument.substr(2, assign == std::string::npos ? assign : assign - 2);
-            const OptionRule* rule = ruleNamed(name);
-            if (rule == nullptr) {
-                words.unknown.push_back(name);
-            } else if (assign != std::string::npos && rule->valueName == nullptr) {
-                words.unexpected = argument.substr(0, assign);
-            } else {
-                words.arguments.push_back("--" + name);
-                if (assign != std::string::npos)
-                    words.arguments.push_back(argument.substr(assign + 1));
-                else if (rule->valueName != nullptr)
-                    takeNext();
-            }
-        } else {
-            // Single letters, each an option; the first that takes a value takes
-            // the rest of the word ("=" after it dropped). A word that ends in
-            // an option reads an "=" in it as that option's value: the next
-            // argument for one that takes a value and has none, and an
-            // unexpected value for a switch ("-q=1").
-            const std::size_t assign = argument.find('=');
-            const OptionRule* last = nullptr;
-            bool valueFound = false;
-            for (std::size_t pos = 1; pos < argument.size(); ++pos) {
-                const std::string name(1, argument[pos]);
-                last = ruleNamed(name);
-                if (last == nullptr) {
-                    words.unknown.push_back(name);
-                    continue;
-                }
-                words.arguments.push_back("-" + name);
-                if (last->valueName != nullptr) {
-                    if (pos + 1 < argument.size()) {
-                        words.arguments.push_back(
-                            argument.substr(pos + 1 + (argument[pos + 1] == '=' ? 1 : 0)));
-                        valueFound = true;
-                    }
-                    break;
-                }
-                if (pos + 1 < argument.size() && argument[pos + 1] == '=')
-                    break;
-            }
-            if (last != nullptr && !valueFound) {
-                if (last->valueName == nullptr && assign != std::string::npos)
-                    words.unexpected = argument.substr(0, assign);
-                else if (last->valueName != nullptr && assign != std::string::npos)
-                    words.arguments.push_back(argument.substr(assign + 1));
-                else if (last->valueName != nullptr)
-                    takeNext();
-            }
-        }
-    }
-    return words;
-}
-
-// The last value of --depfile among the words, whatever else they hold: a
-// refused command line removes that file as a failed run does.
-std::string depFileOf(const Words& words) {
-    std::string depFile;
-    const std::vector<std::string>& list = words.arguments;
-    for (std::size_t i = 1; i < list.size() && list[i] != "--"; ++i) {
-        if (list[i].size() < 2 || list[i][0] != '-')
-            continue;
-        const OptionRule* rule = ruleNamed(list[i].substr(list[i][1] == '-' ? 2 : 1));
-        if (rule == nullptr || rule->valueName == nullptr || i + 1 >= list.size())
-            continue;
-        if (std::string_view(rule->longName) == "depfile")
-            depFile = list[i + 1];
-        ++i; // the value, whatever it looks like
-    }
-    return depFile;
-}
-
-// The options given and their last values, read by CLI11, and the FILEs.
-class GivenOptions {
-public:
-    GivenOptions() {
-        app_.set_help_flag();    // -h is an option of ours: a usage error wins over it
-        app_.allow_extras(false);
-        for (const OptionRule& rule : optionRules) {
-            std::string names = "--" + std::string(rule.longName);
-            if (rule.shortName)
-                names = std::string("-") + rule.shortName + ",--" + rule.shortName + "," + names;
-            CLI::Option* option = rule.valueName == nullptr
-                                      ? app_.add_flag(names)
-                                      : app_.add_option(names)->expected(1)->take_all();
-            options_.emplace_back(&rule, option);
-        }
-        app_.add_option("FILE", files_);
-    }
-
-    // Raises CLI11's errors.
-    void parse(std::vector<std::string> arguments) {
-        arguments.erase(arguments.begin()); // the program's name
-        std::reverse(arguments.begin(), arguments.end()); // CLI11 takes them last first
-        app_.parse(arguments);
-    }
-
-    bool isSet(std::string_view longName) const {
-        for (const auto& [rule, option] : options_)
-            if (longName == rule->longName)
-                return option->count() > 0;
-        return false;
-    }
-
-    std::string value(const OptionRule& rule) const {
-        for (const auto& [known, option] : options_)
-            if (known == &rule)
-                return option->results().empty() ? std::string() : option->results().back();
-        return {};
-    }
-
-    std::vector<std::string>& files() { return files_; }
-
-private:
-    CLI::App app_;
-    std::vector<std::pair<const OptionRule*, CLI::Option*>> options_;
-    std::vector<std::string> files_;
-};
 
 // The message of a usage error that the reading of the words found.
-std::string wordsError(const Words& words, const std::vector<std::string>& arguments,
-                       bool valueMissing) {
-    if (valueMissing) // only the last argument can lack its value
-        return "Missing value after '" + arguments.back() + "'.";
+std::string wordsError(const CommandWords& words) {
+    if (!words.refusal.empty())
+        return words.refusal;
+    if (!words.valueMissing.empty())
+        return "Missing value after '" + words.valueMissing + "'.";
     if (!words.unexpected.empty())
         return "Unexpected value after '" + words.unexpected + "'.";
     if (words.unknown.size() == 1)
@@ -420,20 +275,11 @@ std::string formatNeed(NeedsFormat needs) {
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments, int processors) {
     CommandLine result;
-    const Words words = wordsOf(arguments);
-    result.options.depFile = depFileOf(words);
-    GivenOptions given;
-    bool valueMissing = false;
-    try {
-        given.parse(words.arguments);
-    } catch (const CLI::ArgumentMismatch&) {
-        valueMissing = true;
-    } catch (const CLI::ParseError& error) {
-        result.error = error.what();
-        return result;
-    }
-    if (valueMissing || !words.unexpected.empty() || !words.unknown.empty()) {
-        result.error = wordsError(words, arguments, valueMissing);
+    CommandWords given = readCommandWords(optionNames(), arguments);
+    // A refused command line removes the dependency file as a failed run does.
+    result.options.depFile = given.valueAmongWords("depfile");
+    if (given.refused()) {
+        result.error = wordsError(given);
         return result;
     }
     if (given.isSet("help")) {
@@ -457,10 +303,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, int proc
             if (!formatFits(rule.format, options))
                 refuse("bad --" + std::string(rule.longName) + ": " + formatNeed(rule.format));
             if (rule.read != nullptr)
-                rule.read(given.value(rule), reading);
+                rule.read(given.value(rule.longName), reading);
         }
 
-        result.files = std::move(given.files());
+        result.files = std::move(given.files);
         if (result.files.empty())
             refuse("no FILE given");
         // An option for one kind of input is refused when no input of that kind

@@ -68,7 +68,7 @@ std::string dataPathOf(const std::string& path, const ConvertOptions& options) {
 
 raw::CSourceLayout headerLayout(const std::string& path, int width, int height,
                                 const raw::RawEncoding& encoding, const ConvertOptions& options) {
-    return {.identifier = cIdentifierOf(path, options),
+    return {.names = raw::cNamesOf(path, options.cName),
             .sourceName = fileNameOf(path),
             .width = width,
             .height = height,
@@ -290,7 +290,7 @@ bool isRawInput(const std::string& path) {
 }
 
 std::string cIdentifierOf(const std::string& path, const ConvertOptions& options) {
-    return options.cName.empty() ? raw::cIdentifierOf(path) : options.cName;
+    return raw::cNamesOf(path, options.cName).identifier;
 }
 
 std::string outputPathOf(const std::string& source, const ConvertOptions& options) {

@@ -1,6 +1,7 @@
 #include "Plan.h"
 
 #include "CaseFolding.h"
+#include "CSourceWriter.h"
 #include "CompanionFile.h"
 #include "Errors.h"
 #include "FileConversion.h"
@@ -71,9 +72,6 @@ InputPlan planInput(const std::string& path, const ConvertOptions& options,
 }
 
 using Table = std::unordered_multimap<std::string, std::size_t>;
-
-// The identifier in upper case (identifiers are ASCII).
-std::string upperCase(std::string identifier) { return upperCaseAsciiLetters(std::move(identifier)); }
 
 } // namespace
 
@@ -159,13 +157,14 @@ std::vector<InputPlan> planCall(const std::vector<std::string>& files,
     // when the two differ in letter case alone (their <ID>_WIDTH macros would
     // be one), so that the order of the inputs changes nothing.
     if (isCFormat(options.format)) {
-        std::map<std::string, std::vector<std::size_t>> holders; // by the identifier in upper case
+        std::map<std::string, std::vector<std::size_t>> holders; // by the macro prefix
         std::vector<std::string> identifiers(files.size());
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (!plans[i].refusal.empty())
                 continue;
-            identifiers[i] = cIdentifierOf(files[i], options);
-            holders[upperCase(identifiers[i])].push_back(i);
+            const raw::CNames names = raw::cNamesOf(files[i], options.cName);
+            identifiers[i] = names.identifier;
+            holders[names.macroPrefix].push_back(i);
         }
         for (const auto& [key, group] : holders) {
             if (group.size() < 2)

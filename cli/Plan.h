@@ -48,8 +48,6 @@ enum class OutputKind {
 struct PlannedOutput {
     OutputKind kind;
     std::string path;
-
-    bool operator==(const PlannedOutput&) const = default;
 };
 
 // What one input will read and write.

@@ -24,7 +24,7 @@ namespace pelmaro::cli {
 namespace {
 
 struct Outcome {
-    std::vector<std::string> written;
+    std::vector<PlannedOutput> written;
     std::optional<FlashCost> cost;
     std::string error; // empty: converted
 };
@@ -214,8 +214,8 @@ int runBatch(const std::vector<std::string>& files, const ConvertOptions& option
     for (std::size_t i = 0; i < files.size(); ++i) {
         const Outcome outcome = conversions.take(i);
         if (options.verbose) {
-            for (const std::string& output : outcome.written)
-                put(streams.out, output + '\n');
+            for (const PlannedOutput& output : outcome.written)
+                put(streams.out, output.path + '\n');
             std::fflush(streams.out);
             if (outcome.cost)
                 costs.push_back(*outcome.cost);
@@ -254,12 +254,9 @@ int printPlannedNames(const std::vector<std::string>& files, const ConvertOption
             put(streams.err, errorLine(files[i], plan.refusal));
             continue;
         }
-        std::string line = files[i] + '\t';
-        if (isCFormat(options.format))
-            line += cIdentifierOf(files[i], options);
-        line += '\t' + plan.maskFile;
-        for (const std::string& output : plan.outputs)
-            line += '\t' + output;
+        std::string line = files[i] + '\t' + plan.cNames.identifier + '\t' + plan.maskFile;
+        for (const PlannedOutput& output : plan.outputs)
+            line += '\t' + output.path;
         put(streams.out, line + '\n');
     }
     std::fflush(streams.out);

@@ -50,9 +50,9 @@ std::string dependencyRules(const std::vector<InputPlan>& plans, const std::stri
     std::vector<std::string> outputs;
     std::set<std::string> writtenFolders{canonicalFolderOf(depFile)};
     for (const InputPlan& plan : plans) {
-        for (const std::string& output : plan.outputs) {
-            addOnce(outputs, output);
-            writtenFolders.insert(canonicalFolderOf(output));
+        for (const PlannedOutput& output : plan.outputs) {
+            addOnce(outputs, output.path);
+            writtenFolders.insert(canonicalFolderOf(output.path));
         }
     }
     std::vector<std::string> files; // inputs and mask files

@@ -2,7 +2,7 @@
 // read from a C compiler's -MD.
 #pragma once
 
-#include "FileConversion.h"
+#include "Plan.h"
 
 #include <string>
 #include <vector>

@@ -13,7 +13,6 @@
 #include "RawFormat.h"
 #include "RawWriter.h"
 #include "RowCodec.h"
-#include "SizeProbe.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,42 +33,40 @@ raw::RawFileReader openRawInput(const std::string& path, ImageSize size,
                               raw::maskStride(size.width, {.maskRows = options.maskRows}));
 }
 
-// Straight from the file to the pictures, a band of rows at a time: the common
-// case builds no picture and never holds the pixel plane.
-void convertRawFileToBmp(const std::string& path, ImageSize size, const ConvertOptions& options,
-                         OutputGroup& group) {
-    raw::RawFileReader reader = openRawInput(path, size, options);
-    const std::string picturePath = outputPathOf(path, options);
-    bmp::writeBmpFile(
-        picturePath, size.width, size.height,
-        [&](int first, int count, Rgb* rows) {
-            reader.readPixelRows(first, count, rows, options.byteOrder, options.pixelLayout);
-        },
-        &group);
-    if (reader.hasMask() && !options.noMask)
-        bmp::writeBmpFile(maskOutputPathOf(picturePath), size.width, size.height,
-                          reader.maskRows(), &group);
+// Straight from the file to the pictures, a band of rows at a time for a
+// bitmap: the common case builds no picture and never holds the pixel plane.
+void convertRawFileToPictures(const InputPlan& plan, ImageSize size,
+                              const ConvertOptions& options, OutputGroup& group) {
+    raw::RawFileReader reader = openRawInput(plan.input, size, options);
+    for (const PlannedOutput& output : plan.outputs) {
+        if (output.kind == OutputKind::Bmp)
+            bmp::writeBmpFile(
+                output.path, size.width, size.height,
+                [&](int first, int count, Rgb* rows) {
+                    reader.readPixelRows(first, count, rows, options.byteOrder,
+                                         options.pixelLayout);
+                },
+                &group);
+        else if (output.kind == OutputKind::BmpMask)
+            bmp::writeBmpFile(output.path, size.width, size.height, reader.maskRows(), &group);
+        else if (output.kind == OutputKind::Png)
+            writePngFile(output.path, reader.readPicture(options.byteOrder, options.pixelLayout),
+                         &group);
+        else if (output.kind == OutputKind::PngMask)
+            writePngFile(output.path, reader.readMaskPicture(), &group);
+    }
 }
 
-void convertRawFileToPng(const std::string& path, ImageSize size, const ConvertOptions& options,
-                         OutputGroup& group) {
-    raw::RawFileReader reader = openRawInput(path, size, options);
-    const std::string picturePath = outputPathOf(path, options);
-    writePngFile(picturePath, reader.readPicture(options.byteOrder, options.pixelLayout), &group);
-    if (reader.hasMask() && !options.noMask)
-        writePngFile(maskOutputPathOf(picturePath), reader.readMaskPicture(), &group);
+// The output that holds an input's data: its C file, else its header.
+std::string dataPathOf(const InputPlan& plan) {
+    const std::string cSource = plan.pathOf(OutputKind::CSource);
+    return cSource.empty() ? plan.pathOf(OutputKind::CHeader) : cSource;
 }
 
-// The output that holds an input's data: its C file, else its header or RAW file.
-std::string dataPathOf(const std::string& path, const ConvertOptions& options) {
-    const std::string cSource = cSourcePathOf(path, options);
-    return cSource.empty() ? outputPathOf(path, options) : cSource;
-}
-
-raw::CSourceLayout headerLayout(const std::string& path, int width, int height,
+raw::CSourceLayout headerLayout(const InputPlan& plan, int width, int height,
                                 const raw::RawEncoding& encoding, const ConvertOptions& options) {
-    return {.identifier = cIdentifierOf(path, options),
-            .sourceName = fileNameOf(path),
+    return {.names = plan.cNames,
+            .sourceName = fileNameOf(plan.input),
             .width = width,
             .height = height,
             .order = options.byteOrder,
@@ -84,9 +81,9 @@ raw::CSourceLayout headerLayout(const std::string& path, int width, int height,
 }
 
 // A C output's flash: its arrays, its descriptor and their padding.
-FlashCost cFlashCost(const std::string& output, std::size_t pixels, std::size_t mask) {
+FlashCost cFlashCost(const InputPlan& plan, std::size_t pixels, std::size_t mask) {
     const raw::CFlashCost placed = raw::cFlashCostOf(pixels, mask);
-    return {.output = output,
+    return {.output = dataPathOf(plan),
             .pixels = pixels,
             .mask = mask,
             .cOutput = true,
@@ -97,14 +94,13 @@ FlashCost cFlashCost(const std::string& output, std::size_t pixels, std::size_t 
 // The file's bytes as they are: the pixel plane a band at a time, then the
 // mask plane as a written RAW file holds it (ceil(N / 8) bytes, or height *
 // stride in rows; those a short plane lacks read as clear bits, so they are 0).
-FlashCost convertRawFileToC(const std::string& path, ImageSize size, const ConvertOptions& options,
+FlashCost convertRawFileToC(const InputPlan& plan, ImageSize size, const ConvertOptions& options,
                             OutputGroup& group) {
-    raw::RawFileReader reader = openRawInput(path, size, options);
+    raw::RawFileReader reader = openRawInput(plan.input, size, options);
     const raw::RawEncoding encoding{.maskPlane = reader.hasMask() && !options.noMask,
                                     .maskRows = options.maskRows};
-    const std::string headerPath = outputPathOf(path, options);
-    raw::CSourceWriter header(headerPath, cSourcePathOf(path, options),
-                              headerLayout(path, size.width, size.height, encoding, options),
+    raw::CSourceWriter header(plan.pathOf(OutputKind::CHeader), plan.pathOf(OutputKind::CSource),
+                              headerLayout(plan, size.width, size.height, encoding, options),
                               &group);
     const std::size_t rowBytes = 2 * static_cast<std::size_t>(size.width);
     const int bandRows = bandRowsOf(size.width, size.height);
@@ -117,19 +113,16 @@ FlashCost convertRawFileToC(const std::string& path, ImageSize size, const Conve
         header.write(mask);
     }
     header.commit();
-    return cFlashCost(dataPathOf(path, options), raw::pixelPlaneLength(size.width, size.height),
+    return cFlashCost(plan, raw::pixelPlaneLength(size.width, size.height),
                       raw::maskPlaneLength(size.width, size.height, encoding));
 }
 
-std::optional<FlashCost> convertRawFile(const std::string& path, const ConvertOptions& options,
+std::optional<FlashCost> convertRawFile(const InputPlan& plan, const ConvertOptions& options,
                                         OutputGroup& group) {
-    const ImageSize size = rawInputSize(path, options);
-    if (isCFormat(options.format))
-        return convertRawFileToC(path, size, options, group);
-    if (options.format == PictureFormat::Bmp)
-        convertRawFileToBmp(path, size, options, group);
-    else
-        convertRawFileToPng(path, size, options, group);
+    const ImageSize size = rawInputSize(plan.input, options);
+    if (!plan.pathOf(OutputKind::CHeader).empty())
+        return convertRawFileToC(plan, size, options, group);
+    convertRawFileToPictures(plan, size, options, group);
     return std::nullopt;
 }
 
@@ -250,76 +243,38 @@ raw::RawEncoding encodingOf(const ConvertOptions& options) {
             .maskRows = options.maskRows};
 }
 
-FlashCost convertPictureFile(const std::string& path, const std::string& maskFile,
-                             const ConvertOptions& options, OutputGroup& group) {
-    const InputRows picture(path, Alpha::Keep);
+FlashCost convertPictureFile(const InputPlan& plan, const ConvertOptions& options,
+                             OutputGroup& group) {
+    const InputRows picture(plan.input, Alpha::Keep);
     const int width = picture.width();
     const int height = picture.height();
     // Where the mask comes from: the mask file (none is planned with
     // --no-mask), else the alpha channel, else every pixel is drawn.
     std::optional<InputRows> mask;
     RowSource maskRows;
-    if (!maskFile.empty())
-        maskRows = maskFileRows(maskFile, mask, width, height);
+    if (!plan.maskFile.empty())
+        maskRows = maskFileRows(plan.maskFile, mask, width, height);
     else if (picture.hasAlpha() && !options.noMask)
         maskRows = picture.alphaMaskRows(options.alphaThreshold);
-    const std::string outputPath = outputPathOf(path, options);
     const raw::RawEncoding encoding = encodingOf(options);
     const RowSource colours = picture.colourRows(options.background);
-    if (isCFormat(options.format)) {
-        raw::CSourceWriter writer(outputPath, cSourcePathOf(path, options),
-                                  headerLayout(path, width, height, encoding, options), &group);
+    const std::size_t pixels = raw::pixelPlaneLength(width, height);
+    const std::size_t maskBytes = raw::maskPlaneLength(width, height, encoding);
+    if (const std::string header = plan.pathOf(OutputKind::CHeader); !header.empty()) {
+        raw::CSourceWriter writer(header, plan.pathOf(OutputKind::CSource),
+                                  headerLayout(plan, width, height, encoding, options), &group);
         raw::writeRaw(width, height, colours, maskRows ? &maskRows : nullptr, encoding,
                       writer.sink());
         writer.commit();
-    } else {
-        raw::writeRawFile(outputPath, width, height, colours, maskRows ? &maskRows : nullptr,
-                          encoding, &group);
+        return cFlashCost(plan, pixels, maskBytes);
     }
-    const std::size_t pixels = raw::pixelPlaneLength(width, height);
-    const std::size_t maskBytes = raw::maskPlaneLength(width, height, encoding);
-    if (isCFormat(options.format))
-        return cFlashCost(dataPathOf(path, options), pixels, maskBytes);
-    return {.output = outputPath, .pixels = pixels, .mask = maskBytes};
+    const std::string rawFile = plan.pathOf(OutputKind::Raw);
+    raw::writeRawFile(rawFile, width, height, colours, maskRows ? &maskRows : nullptr, encoding,
+                      &group);
+    return {.output = rawFile, .pixels = pixels, .mask = maskBytes};
 }
 
 } // namespace
-
-bool isRawInput(const std::string& path) {
-    return hasExtension(path, ".RAW");
-}
-
-std::string cIdentifierOf(const std::string& path, const ConvertOptions& options) {
-    return options.cName.empty() ? raw::cIdentifierOf(path) : options.cName;
-}
-
-std::string outputPathOf(const std::string& source, const ConvertOptions& options) {
-    if (isCFormat(options.format))
-        return headerOutputPathOf(source, cIdentifierOf(source, options), options.outputFolder);
-    std::string extension = "RAW";
-    if (isRawInput(source))
-        extension = options.format == PictureFormat::Png ? "PNG" : "BMP";
-    return pelmaro::outputPathOf(source, extension, options.outputFolder);
-}
-
-std::string cSourcePathOf(const std::string& source, const ConvertOptions& options) {
-    if (options.format != PictureFormat::C)
-        return {};
-    std::string header = outputPathOf(source, options);
-    header.back() = 'c';
-    return header;
-}
-
-ImageSize rawInputSize(const std::string& path, const ConvertOptions& options) {
-    if (options.size)
-        return *options.size;
-    const std::string file = path;
-    const ImageSize size = parseSizeTextLeniently(
-        probeImageSize(fileNameOf(file), file, /*sizeFromFileName=*/true).sizeText);
-    if (size.width <= 0 || size.height <= 0)
-        throw Error("size unknown: give --size WxH or name the file like logo(176x220).raw");
-    return size;
-}
 
 std::optional<FlashCost> convertFile(const InputPlan& plan, const ConvertOptions& options) {
     // An output that already holds the bytes stays as it is, its time too: a
@@ -327,9 +282,9 @@ std::optional<FlashCost> convertFile(const InputPlan& plan, const ConvertOptions
     OutputGroup group(WriteErrors::System, SameContent::Keep);
     std::optional<FlashCost> cost;
     if (isRawInput(plan.input))
-        cost = convertRawFile(plan.input, options, group);
+        cost = convertRawFile(plan, options, group);
     else
-        cost = convertPictureFile(plan.input, plan.maskFile, options, group);
+        cost = convertPictureFile(plan, options, group);
     group.place();
     return cost;
 }

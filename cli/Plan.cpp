@@ -3,10 +3,10 @@
 #include "CaseFolding.h"
 #include "CompanionFile.h"
 #include "Errors.h"
-#include "FileConversion.h"
 #include "FileNames.h"
 #include "FileSystem.h"
 #include "OutputNames.h"
+#include "SizeProbe.h"
 
 #include <algorithm>
 #include <map>
@@ -34,17 +34,32 @@ FileKeys keysOf(const std::string& path) {
     return {folder + '/' + name, folder + '/' + caseFolded(name), fs::identityOf(path)};
 }
 
-// The outputs of a RAW input: its picture, and a mask picture when the file
-// is longer than its pixel plane.
-std::vector<std::string> rawOutputs(const std::string& path, const ConvertOptions& options) {
-    const std::string picture = outputPathOf(path, options);
-    if (isCFormat(options.format) || options.noMask)
-        return {picture};
+// Whether a RAW input is longer than its pixel plane: its mask plane is then
+// written as a mask picture beside its picture.
+bool hasMaskPlane(const std::string& path, const ConvertOptions& options) {
     const ImageSize size = rawInputSize(path, options);
     const std::int64_t pixelBytes = 2 * std::int64_t(size.width) * size.height;
-    if (fs::statusOf(path).length <= pixelBytes)
-        return {picture};
-    return {picture, maskOutputPathOf(picture)};
+    return fs::statusOf(path).length > pixelBytes;
+}
+
+// Every output of an input, with its C names.
+void planOutputs(InputPlan& plan, const ConvertOptions& options) {
+    const std::string& path = plan.input;
+    const std::string output = outputPathOf(path, options);
+    if (isCFormat(options.format)) {
+        plan.cNames = raw::cNamesOf(path, options.cName);
+        plan.outputs = {{OutputKind::CHeader, output}};
+        if (const std::string source = cSourcePathOf(path, options); !source.empty())
+            plan.outputs.push_back({OutputKind::CSource, source});
+    } else if (!isRawInput(path)) {
+        plan.outputs = {{OutputKind::Raw, output}};
+    } else {
+        const bool png = options.format == PictureFormat::Png;
+        plan.outputs = {{png ? OutputKind::Png : OutputKind::Bmp, output}};
+        if (!options.noMask && hasMaskPlane(path, options))
+            plan.outputs.push_back(
+                {png ? OutputKind::PngMask : OutputKind::BmpMask, maskOutputPathOf(output)});
+    }
 }
 
 InputPlan planInput(const std::string& path, const ConvertOptions& options,
@@ -52,17 +67,12 @@ InputPlan planInput(const std::string& path, const ConvertOptions& options,
     InputPlan plan;
     plan.input = path;
     try {
-        const std::string cSource = cSourcePathOf(path, options);
-        if (isRawInput(path)) {
-            plan.outputs = rawOutputs(path, options);
-        } else {
-            plan.outputs = {outputPathOf(path, options)};
+        planOutputs(plan, options);
+        if (!isRawInput(path)) {
             plan.looksForMask = !options.noMask;
             if (!options.noMask)
                 plan.maskFile = companions.find(maskInputNameOf(path));
         }
-        if (!cSource.empty())
-            plan.outputs.push_back(cSource);
     } catch (const Error& error) {
         plan.refusal = error.message();
         plan.outputs.clear();
@@ -72,10 +82,46 @@ InputPlan planInput(const std::string& path, const ConvertOptions& options,
 
 using Table = std::unordered_multimap<std::string, std::size_t>;
 
-// The identifier in upper case (identifiers are ASCII).
-std::string upperCase(std::string identifier) { return upperCaseAsciiLetters(std::move(identifier)); }
-
 } // namespace
+
+bool isRawInput(const std::string& path) {
+    return hasExtension(path, ".RAW");
+}
+
+std::string outputPathOf(const std::string& source, const ConvertOptions& options) {
+    if (isCFormat(options.format))
+        return headerOutputPathOf(source, raw::cNamesOf(source, options.cName).identifier,
+                                  options.outputFolder);
+    std::string extension = "RAW";
+    if (isRawInput(source))
+        extension = options.format == PictureFormat::Png ? "PNG" : "BMP";
+    return pelmaro::outputPathOf(source, extension, options.outputFolder);
+}
+
+std::string cSourcePathOf(const std::string& source, const ConvertOptions& options) {
+    if (options.format != PictureFormat::C)
+        return {};
+    std::string header = outputPathOf(source, options);
+    header.back() = 'c';
+    return header;
+}
+
+ImageSize rawInputSize(const std::string& path, const ConvertOptions& options) {
+    if (options.size)
+        return *options.size;
+    const ImageSize size = parseSizeTextLeniently(
+        probeImageSize(fileNameOf(path), path, /*sizeFromFileName=*/true).sizeText);
+    if (size.width <= 0 || size.height <= 0)
+        throw Error("size unknown: give --size WxH or name the file like logo(176x220).raw");
+    return size;
+}
+
+std::string InputPlan::pathOf(OutputKind kind) const {
+    for (const PlannedOutput& output : outputs)
+        if (output.kind == kind)
+            return output.path;
+    return {};
+}
 
 std::vector<InputPlan> planCall(const std::vector<std::string>& files,
                                 const ConvertOptions& options) {
@@ -101,8 +147,8 @@ std::vector<InputPlan> planCall(const std::vector<std::string>& files,
         add(inputs, keysOf(plan.input), i); // no input is ever written over by another
         if (!plan.refusal.empty())
             continue;
-        for (const std::string& output : plan.outputs) {
-            outputKeys[i].push_back(keysOf(output));
+        for (const PlannedOutput& output : plan.outputs) {
+            outputKeys[i].push_back(keysOf(output.path));
             add(writers, outputKeys[i].back(), i);
         }
         if (!plan.maskFile.empty())
@@ -128,7 +174,7 @@ std::vector<InputPlan> planCall(const std::vector<std::string>& files,
     for (std::size_t i = 0; i < plans.size(); ++i) {
         for (std::size_t k = 0; k < outputKeys[i].size() && refusals[i].empty(); ++k) {
             const FileKeys& keys = outputKeys[i][k];
-            const std::string& output = plans[i].outputs[k];
+            const std::string& output = plans[i].outputs[k].path;
             const auto meets = [&](const Table& table) {
                 const std::optional<std::size_t> j = other(table, keys.entry, i);
                 return j ? j : other(table, keys.file, i);
@@ -159,21 +205,17 @@ std::vector<InputPlan> planCall(const std::vector<std::string>& files,
     // when the two differ in letter case alone (their <ID>_WIDTH macros would
     // be one), so that the order of the inputs changes nothing.
     if (isCFormat(options.format)) {
-        std::map<std::string, std::vector<std::size_t>> holders; // by the identifier in upper case
-        std::vector<std::string> identifiers(files.size());
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (!plans[i].refusal.empty())
-                continue;
-            identifiers[i] = cIdentifierOf(files[i], options);
-            holders[upperCase(identifiers[i])].push_back(i);
-        }
+        std::map<std::string, std::vector<std::size_t>> holders; // by the macro prefix
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (plans[i].refusal.empty())
+                holders[plans[i].cNames.macroPrefix].push_back(i);
         for (const auto& [key, group] : holders) {
             if (group.size() < 2)
                 continue;
             for (const std::size_t i : group) {
                 const std::size_t j = group[i == group[0] ? 1 : 0];
-                const std::string& identifier = identifiers[i];
-                const std::string& other = identifiers[j];
+                const std::string& identifier = plans[i].cNames.identifier;
+                const std::string& other = plans[j].cNames.identifier;
                 plans[i].refusal = other == identifier
                                        ? "would reuse the identifier \"" + identifier + "\" of \"" +
                                              files[j] + '"'
@@ -195,7 +237,8 @@ std::string fileOfPlans(const std::vector<InputPlan>& plans, const std::string& 
     };
     for (const InputPlan& plan : plans) {
         std::vector<std::string> files{plan.input, plan.maskFile};
-        files.insert(files.end(), plan.outputs.begin(), plan.outputs.end());
+        for (const PlannedOutput& output : plan.outputs)
+            files.push_back(output.path);
         for (const std::string& file : files)
             if (!file.empty() && same(file))
                 return file;

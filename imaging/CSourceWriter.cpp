@@ -199,6 +199,13 @@ std::string cIdentifierOf(std::string_view path) {
     return identifier;
 }
 
+CNames cNamesOf(std::string_view path, std::string_view name) {
+    std::string identifier = name.empty() ? cIdentifierOf(path) : std::string(name);
+    std::string macroPrefix = upperCaseAsciiLetters(identifier);
+    std::string includeGuard = "PELMARO_ASSET_" + macroPrefix + "_H";
+    return {std::move(identifier), std::move(macroPrefix), std::move(includeGuard)};
+}
+
 bool isSectionName(std::string_view text) {
     if (text.empty())
         return false;
@@ -227,7 +234,7 @@ struct CSourceWriter::State {
                     : layout.maskStride > 0
                         ? std::size_t(layout.maskStride) * std::size_t(layout.height)
                         : maskPlaneLength(layout.width, layout.height)),
-          identifier(layout.identifier) {
+          identifier(layout.names.identifier) {
         if (split)
             header.emplace(headerPath, WriteErrors::InOut, group);
         data.emplace(split ? sourcePath : headerPath, WriteErrors::InOut, group);
@@ -241,10 +248,10 @@ struct CSourceWriter::State {
         bytesForm = split && !layout.braces ? ArrayForm::String : ArrayForm::Bytes;
 
         const std::string comment = openingComment(layout);
-        const std::string macro = upperCaseAsciiLetters(layout.identifier);
-        std::string top = comment + "#ifndef PELMARO_ASSET_" + macro +
-                          "_H\n#define PELMARO_ASSET_" + macro +
-                          "_H\n#include <stddef.h>\n#include <stdint.h>\n\n" + imageTypeDefinition +
+        const std::string& macro = layout.names.macroPrefix;
+        const std::string& guard = layout.names.includeGuard;
+        std::string top = comment + "#ifndef " + guard + "\n#define " + guard +
+                          "\n#include <stddef.h>\n#include <stdint.h>\n\n" + imageTypeDefinition +
                           assetMacros + "\n";
         const auto define = [&](const char* name, std::size_t value) {
             top += "#define " + macro + name + " " + std::to_string(value) + "\n";

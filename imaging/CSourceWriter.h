@@ -43,8 +43,19 @@
 
 namespace pelmaro::raw {
 
+// The names of one C output, all made of its identifier: the identifier of its
+// arrays and descriptor (logo_pixels, logo), the prefix of its macros (the
+// identifier in upper case: LOGO_WIDTH) and its header's include guard
+// (PELMARO_ASSET_LOGO_H). Two identifiers that differ in letter case alone
+// have one macro prefix and one guard.
+struct CNames {
+    std::string identifier;
+    std::string macroPrefix;
+    std::string includeGuard;
+};
+
 struct CSourceLayout {
-    std::string identifier; // <identifier>_pixels, <identifier>_mask, <IDENTIFIER>_WIDTH
+    CNames names;
     std::string sourceName; // named in the opening comment
     int width = 0;
     int height = 0;
@@ -78,6 +89,10 @@ bool isGeneratedName(std::string_view text);
 // keyword or is a name the generated files use: "logo(176x220).raw" gives
 // "logo", "7-seg.png" gives "img_7_seg", "uint8_t.png" gives "img_uint8_t".
 std::string cIdentifierOf(std::string_view path);
+
+// The names of the C output of `path`: of the identifier `name` when it is not
+// empty (an isCIdentifier name), else of cIdentifierOf(path).
+CNames cNamesOf(std::string_view path, std::string_view name = {});
 
 // Whether `text` may name a linker section: letters, digits, "_", ".", "$", "-".
 bool isSectionName(std::string_view text);

@@ -132,6 +132,26 @@ TEST(HeaderNames, AreTheIdentifierMadeOfTheFileName) {
     EXPECT_EQ(pelmaro::headerOutputPathOf("logo.png", "logo", "/b/"), "/b/logo.h");
 }
 
+TEST(HeaderNames, MacrosAndGuardAreMadeOfTheIdentifierOrOfTheNameGiven) {
+    struct Case {
+        const char* path;
+        const char* name;
+        pelmaro::raw::CNames names;
+    };
+    const Case cases[] = {
+        {"art/logo(176x220).raw", "", {"logo", "LOGO", "PELMARO_ASSET_LOGO_H"}},
+        {"7-seg.png", "", {"img_7_seg", "IMG_7_SEG", "PELMARO_ASSET_IMG_7_SEG_H"}},
+        {"art/logo.png", "Splash_2", {"Splash_2", "SPLASH_2", "PELMARO_ASSET_SPLASH_2_H"}},
+        {"uint8_t.png", "", {"img_uint8_t", "IMG_UINT8_T", "PELMARO_ASSET_IMG_UINT8_T_H"}},
+    };
+    for (const Case& c : cases) {
+        const pelmaro::raw::CNames names = pelmaro::raw::cNamesOf(c.path, c.name);
+        EXPECT_EQ(names.identifier, c.names.identifier) << c.path;
+        EXPECT_EQ(names.macroPrefix, c.names.macroPrefix) << c.path;
+        EXPECT_EQ(names.includeGuard, c.names.includeGuard) << c.path;
+    }
+}
+
 TEST(HeaderNames, CIdentifiersAndSectionNames) {
     for (const char* good : {"logo", "Logo_2", "a1b2", "img_7", "x", "Int", "class_1"})
         EXPECT_TRUE(pelmaro::raw::isCIdentifier(good)) << good;

@@ -469,10 +469,11 @@ int makeFolders(const std::string& path) {
         std::wstring wide;
         if (const int error = widePath(part, wide))
             return error;
-        if (!::CreateDirectoryW(wide.c_str(), nullptr)) {
+        // A file on the way is ENOTDIR, as on POSIX (Windows says the path is
+        // not found).
+        if (!::CreateDirectoryW(wide.c_str(), nullptr) && !isFolder(part)) {
             const int error = lastError();
-            if (error != EEXIST && !isFolder(part))
-                return error;
+            return statusOf(part).exists ? ENOTDIR : error;
         }
     }
     return isFolder(path) ? 0 : ENOTDIR;

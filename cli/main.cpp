@@ -41,7 +41,7 @@ bool sameFile(const std::string& first, const std::string& second) {
 
 int main(int argc, char** argv) {
     keepFreedMemory();
-    const std::vector<std::string> arguments(argv, argv + argc);
+    const std::vector<std::string> arguments = pelmaro::fs::commandLineWords(argc, argv);
     using pelmaro::CommandAction;
     const pelmaro::cli::CommandLine commandLine =
         pelmaro::cli::parseCommandLine(arguments, pelmaro::fs::processorCount());

@@ -114,6 +114,11 @@ int tryLock(const std::string& path, File& lock);
 // of ending the process.
 void failWritesBeyondSizeLimit();
 
+// The words of the program's command line in UTF-8, its name first: argv as
+// it is on POSIX; on Windows the words of the wide command line (argv holds
+// them in the ANSI code page, which cannot name every file).
+std::vector<std::string> commandLineWords(int argc, char** argv);
+
 // Whether `stream` writes to a terminal (a console window on Windows).
 bool isTerminal(std::FILE* stream);
 // The columns of the terminal `stream` writes to; 0 when it is none.

@@ -273,6 +273,10 @@ int processorCount() {
     return online > 0 ? int(online) : 1;
 }
 
+std::vector<std::string> commandLineWords(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 int terminalColumns(std::FILE* stream) {

@@ -3,7 +3,8 @@
 // values the rest of the program knows, so that its texts are those of every
 // other system.
 //
-// Windows has no files without a name and cannot exchange two names at once:
+// The command line's words are read from its wide form (CommandLineToArgvW,
+// of shell32). Windows has no files without a name and cannot exchange two names at once:
 // createUnnamed(), nameFile() and exchange() answer ENOTSUP, and the writers
 // fall back on a named temporary file put in place by rename().
 #include "FileSystem.h"
@@ -15,6 +16,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <shellapi.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -512,6 +514,18 @@ int processorCount() {
     SYSTEM_INFO information{};
     ::GetSystemInfo(&information);
     return information.dwNumberOfProcessors > 0 ? int(information.dwNumberOfProcessors) : 1;
+}
+
+std::vector<std::string> commandLineWords(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (words == nullptr)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> utf8;
+    for (int i = 0; i < count; ++i)
+        utf8.push_back(narrowed(words[i]));
+    ::LocalFree(words);
+    return utf8;
 }
 
 bool isTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }

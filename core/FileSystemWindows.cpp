@@ -115,6 +115,32 @@ int widePath(const std::string& path, std::wstring& wide) {
     return widened(path, wide) ? 0 : EINVAL;
 }
 
+Status statusOfWide(const std::wstring& path);
+
+// The errno value of the last failure on `path`. A name below a file is
+// ENOTDIR, as on POSIX, where Windows says only that the path is not found.
+int pathError(const std::string& path) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND)
+        return errnoOf(error);
+    std::wstring wide;
+    if (!widened(path, wide))
+        return ENOENT;
+    // The nearest folder above that exists, or a file in its place.
+    while (!wide.empty()) {
+        const std::size_t separator = wide.find_last_of(L"/\\");
+        if (separator == std::wstring::npos || separator == 0)
+            break;
+        wide.resize(separator);
+        if (wide.back() == L':')
+            break;
+        const Status above = statusOfWide(wide);
+        if (above.exists)
+            return above.folder ? ENOENT : ENOTDIR;
+    }
+    return ENOENT;
+}
+
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Opens `path` (a folder too) for its attributes alone, its links followed.
@@ -181,7 +207,7 @@ int openRegular(const std::string& path, File& file, bool* notRegular) {
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, shareAll, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return lastError();
+        return pathError(path);
     File opened(reinterpret_cast<std::intptr_t>(handle));
     BY_HANDLE_FILE_INFORMATION information{};
     if (::GetFileType(handle) != FILE_TYPE_DISK ||
@@ -248,20 +274,9 @@ int writeAll(const File& file, std::span<const std::uint8_t> bytes) {
     return 0;
 }
 
-Status statusOf(const std::string& path, bool followLink) {
-    std::wstring wide;
-    if (widePath(path, wide) != 0)
-        return {};
-    if (!followLink) {
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
-            return {};
-        const bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-        const bool link = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-        const std::int64_t length =
-            std::int64_t((std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-        return {true, folder && !link, !folder && !link, length, modeOf(data.dwFileAttributes)};
-    }
+namespace {
+
+Status statusOfWide(const std::wstring& wide) {
     const HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -276,6 +291,24 @@ Status statusOf(const std::string& path, bool followLink) {
     const std::int64_t length = std::int64_t(
         (std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
     return {true, folder, disk && !folder, length, modeOf(information.dwFileAttributes)};
+}
+
+} // namespace
+
+Status statusOf(const std::string& path, bool followLink) {
+    std::wstring wide;
+    if (widePath(path, wide) != 0)
+        return {};
+    if (followLink)
+        return statusOfWide(wide);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
+        return {};
+    const bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    const bool link = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    const std::int64_t length =
+        std::int64_t((std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    return {true, folder && !link, !folder && !link, length, modeOf(data.dwFileAttributes)};
 }
 
 bool isFolder(const std::string& path) { return statusOf(path).folder; }
@@ -322,7 +355,7 @@ int canonicalPath(const std::string& path, std::string& canonical) {
         return error;
     const HANDLE handle = openForAttributes(path);
     if (handle == INVALID_HANDLE_VALUE)
-        return lastError();
+        return pathError(path);
     std::wstring full(MAX_PATH, L'\0');
     DWORD length = 0;
     for (;;) {
@@ -396,7 +429,7 @@ int checkWritable(const std::string& path) {
         return error;
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return lastError();
+        return pathError(path);
     return !(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_READONLY)
                ? EACCES
                : 0;
@@ -413,7 +446,7 @@ int createNew(const std::string& path, unsigned mode, File& file) {
         wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, shareAll, nullptr, CREATE_NEW,
         (mode & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return lastError();
+        return pathError(path);
     file = File(reinterpret_cast<std::intptr_t>(handle));
     return 0;
 }
@@ -456,7 +489,7 @@ int remove(const std::string& path) {
     std::wstring wide;
     if (const int error = widePath(path, wide))
         return error;
-    return ::DeleteFileW(wide.c_str()) ? 0 : lastError();
+    return ::DeleteFileW(wide.c_str()) ? 0 : pathError(path);
 }
 
 int makeFolders(const std::string& path) {
@@ -488,7 +521,7 @@ int tryLock(const std::string& path, File& lock) {
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return lastError();
+        return pathError(path);
     File file(reinterpret_cast<std::intptr_t>(handle));
     OVERLAPPED whole{};
     if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,

@@ -85,6 +85,11 @@ TEST(FileSystem, OpensRegularFilesAndTellsWhatElseItMet) {
     EXPECT_EQ(fs::openRegular(folder / "missing.raw", other, &notRegular), ENOENT);
     EXPECT_FALSE(notRegular);
     EXPECT_EQ(fs::createNew(folder / "a.raw", 0666, other), EEXIST);
+    // A name below a file, and one in a missing folder.
+    EXPECT_EQ(fs::openRegular(folder / "a.raw/b.raw", other), ENOTDIR);
+    EXPECT_EQ(fs::createNew(folder / "a.raw/b.raw", 0666, other), ENOTDIR);
+    EXPECT_EQ(fs::createNew(folder / "missing/b.raw", 0666, other), ENOENT);
+    EXPECT_EQ(fs::remove(folder / "a.raw/b.raw"), ENOTDIR);
 }
 
 // A read at an offset leaves the position of the reads that follow it alone,

@@ -554,9 +554,15 @@ std::vector<std::string> commandLineWords(int argc, char** argv) {
     LPWSTR* words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (words == nullptr)
         return std::vector<std::string>(argv, argv + argc);
+    // The engine splits paths at "/", which Windows takes as well as "\\": the
+    // words after the program's name get "/" for "\\" (no option value of the
+    // converter holds a "\\" of its own).
     std::vector<std::string> utf8;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         utf8.push_back(narrowed(words[i]));
+        if (i > 0)
+            std::replace(utf8.back().begin(), utf8.back().end(), '\\', '/');
+    }
     ::LocalFree(words);
     return utf8;
 }

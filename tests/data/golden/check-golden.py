@@ -4,9 +4,10 @@ writes with expected/, as the golden test of the test suite does, for builds
 that have no test suite: pelmaro-convert.exe cross-built for Windows and run
 under Wine (`ctest --preset windows`).
 
-Usage: check-golden.py [--run-with <program>] <pelmaro-convert> [<case> ...]
---run-with runs the converter through <program> (wine64). Without case names
-every case is checked. Prints one line a failed case and exits with 1 when any
+Usage: check-golden.py [--run-with <program>] [--backslashes] <pelmaro-convert> [<case> ...]
+--run-with runs the converter through <program> (wine64). --backslashes gives
+the converter its paths with "\\" for "/", as Windows users write them (the
+files written are the same). Without case names every case is checked. Prints one line a failed case and exits with 1 when any
 failed.
 """
 import importlib.util
@@ -130,14 +131,15 @@ def near_raw(kept, written, width, height, steps):
     return None
 
 
-def check(run_with, converter, signature, case):
+def check(run_with, converter, signature, case, backslashes=False):
     """The failures of one case, as text lines."""
     failures = []
     with tempfile.TemporaryDirectory() as root:
         for target, source in case["in"]:
             os.makedirs(os.path.dirname(os.path.join(root, target)), exist_ok=True)
             shutil.copyfile(os.path.join(INPUTS, source), os.path.join(root, target))
-        run = subprocess.run(run_with + [converter] + case["run"], cwd=root, capture_output=True)
+        words = [word.replace("/", "\\") for word in case["run"]] if backslashes else case["run"]
+        run = subprocess.run(run_with + [converter] + words, cwd=root, capture_output=True)
         if run.returncode != 0 or run.stderr:
             return [f"exit {run.returncode}: {run.stderr.decode(errors='replace')}"]
         written = make_golden.files_below(root) - {target for target, _ in case["in"]}
@@ -174,6 +176,9 @@ def main():
     run_with = []
     if arguments[:1] == ["--run-with"] and len(arguments) >= 2:
         run_with, arguments = [arguments[1]], arguments[2:]
+    backslashes = arguments[:1] == ["--backslashes"]
+    if backslashes:
+        arguments = arguments[1:]
     if not arguments:
         sys.exit(__doc__)
     converter = os.path.abspath(arguments[0])
@@ -190,7 +195,7 @@ def main():
     for case in cases:
         if arguments[1:] and case["name"] not in arguments[1:]:
             continue
-        for failure in check(run_with, converter, signature, case):
+        for failure in check(run_with, converter, signature, case, backslashes):
             print(f"{case['name']}: {failure}")
             failed = 1
     sys.exit(failed)

@@ -41,6 +41,7 @@ bool sameFile(const std::string& first, const std::string& second) {
 
 int main(int argc, char** argv) {
     keepFreedMemory();
+    pelmaro::fs::writeStandardOutputAsIs();
     const std::vector<std::string> arguments = pelmaro::fs::commandLineWords(argc, argv);
     using pelmaro::CommandAction;
     const pelmaro::cli::CommandLine commandLine =

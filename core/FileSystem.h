@@ -116,8 +116,13 @@ void failWritesBeyondSizeLimit();
 
 // The words of the program's command line in UTF-8, its name first: argv as
 // it is on POSIX; on Windows the words of the wide command line (argv holds
-// them in the ANSI code page, which cannot name every file).
+// them in the ANSI code page, which cannot name every file), with "/" for the
+// "\\" of paths.
 std::vector<std::string> commandLineWords(int argc, char** argv);
+// Makes standard output write its bytes as they are (on Windows no "\r" goes
+// before each "\n"), so that what reads the program's lines reads the same
+// bytes on every system.
+void writeStandardOutputAsIs();
 
 // Whether `stream` writes to a terminal (a console window on Windows).
 bool isTerminal(std::FILE* stream);

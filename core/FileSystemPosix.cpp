@@ -277,6 +277,8 @@ std::vector<std::string> commandLineWords(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
+void writeStandardOutputAsIs() {}
+
 bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 int terminalColumns(std::FILE* stream) {

@@ -567,6 +567,8 @@ std::vector<std::string> commandLineWords(int argc, char** argv) {
     return utf8;
 }
 
+void writeStandardOutputAsIs() { ::_setmode(::_fileno(stdout), _O_BINARY); }
+
 bool isTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
 
 int terminalColumns(std::FILE* stream) {

@@ -14,7 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <sys/ioctl.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -151,10 +150,8 @@ public:
 
 private:
     int terminalWidth() const {
-        winsize size{};
-        if (::ioctl(fileno(stream_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-            return size.ws_col;
-        return 80;
+        const int columns = fs::terminalColumns(stream_);
+        return columns > 0 ? columns : 80;
     }
 
     std::FILE* stream_;

@@ -8,33 +8,11 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include <fcntl.h>
-#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace {
-
-// Some image libraries print their complaints straight to descriptor 2 (libpng
-// does, for a damaged file). Our own lines go to a copy of it, and descriptor 2
-// goes nowhere. Without a copy, standard error stays as it is.
-std::FILE* takeStandardError() {
-    const int copy = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    std::FILE* stream = copy >= 0 ? ::fdopen(copy, "w") : nullptr;
-    if (stream == nullptr || nowhere < 0) {
-        if (copy >= 0 && stream == nullptr)
-            ::close(copy);
-        if (nowhere >= 0)
-            ::close(nowhere);
-        return stderr;
-    }
-    std::fflush(stderr);
-    ::dup2(nowhere, STDERR_FILENO);
-    ::close(nowhere);
-    return stream;
-}
 
 // Each job decodes its pictures into buffers of a few hundred KiB that the
 // decoder allocates and frees for every file. By default the allocator hands
@@ -63,7 +41,8 @@ bool sameFile(const std::string& first, const std::string& second) {
 
 int main(int argc, char** argv) {
     keepFreedMemory();
-    const std::vector<std::string> arguments(argv, argv + argc);
+    pelmaro::fs::writeStandardOutputAsIs();
+    const std::vector<std::string> arguments = pelmaro::fs::commandLineWords(argc, argv);
     using pelmaro::CommandAction;
     const pelmaro::cli::CommandLine commandLine =
         pelmaro::cli::parseCommandLine(arguments, pelmaro::fs::processorCount());
@@ -94,8 +73,10 @@ int main(int argc, char** argv) {
     if (commandLine.options.printNames)
         return pelmaro::cli::printPlannedNames(commandLine.files, commandLine.options, {});
     const bool progress =
-        !commandLine.options.quiet && commandLine.files.size() > 1 && ::isatty(STDERR_FILENO) == 1;
-    std::FILE* const errorStream = takeStandardError();
+        !commandLine.options.quiet && commandLine.files.size() > 1 && pelmaro::fs::isTerminal(stderr);
+    // Some image libraries print their complaints straight to standard error
+    // (libpng does, for a damaged file): our own lines go to a copy of it.
+    std::FILE* const errorStream = pelmaro::fs::takeStandardError();
     const int status = pelmaro::cli::runBatch(commandLine.files, commandLine.options,
                                               {stdout, errorStream, progress});
     std::fflush(errorStream);

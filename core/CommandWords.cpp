@@ -122,6 +122,9 @@ CommandWords readCommandWords(std::span<const OptionName> options,
     CLI::App reader;
     reader.set_help_flag(); // help is an option like any other: a usage error wins over it
     reader.allow_extras(false);
+    // "/name" is a path on every system, never an option (CLI11 reads it as
+    // one on Windows unless told).
+    reader.allow_windows_style_options(false);
     std::vector<std::pair<const OptionName*, CLI::Option*>> read;
     for (const OptionName& option : options) {
         std::string names = "--" + std::string(option.longName);

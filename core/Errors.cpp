@@ -49,8 +49,20 @@ constexpr SystemText systemTexts[] = {
     {ELOOP, "Too many levels of symbolic links"},
     {EOVERFLOW, "Value too large for defined data type"},
     {EOPNOTSUPP, "Operation not supported"},
+#ifdef ESTALE
     {ESTALE, "Stale file handle"},
+#endif
+#ifdef EDQUOT
     {EDQUOT, "Disk quota exceeded"},
+#endif
+// Where these values are not those of others (Windows), they get the texts
+// that others give them.
+#if ENOTSUP != EOPNOTSUPP
+    {ENOTSUP, "Operation not supported"},
+#endif
+#if EWOULDBLOCK != EAGAIN
+    {EWOULDBLOCK, "Resource temporarily unavailable"},
+#endif
 };
 
 std::string textOf(ErrorCode code, const std::string& file, int number, const std::string& detail) {
@@ -145,7 +157,9 @@ Error inOutErrorOf(int errnoValue, const std::string& path, ErrorStep step) {
     case EROFS:
     case ETXTBSY: return error(ErrorCode::AccessDenied);
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG: return error(ErrorCode::DiskFull);
     default: return error(ErrorCode::InOut);
     }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <utility>
@@ -112,6 +113,26 @@ int tryLock(const std::string& path, File& lock);
 // A write beyond the process's file size limit fails (as "Disk full") instead
 // of ending the process.
 void failWritesBeyondSizeLimit();
+
+// The words of the program's command line in UTF-8, its name first: argv as
+// it is on POSIX; on Windows the words of the wide command line (argv holds
+// them in the ANSI code page, which cannot name every file), with "/" for the
+// "\\" of paths.
+std::vector<std::string> commandLineWords(int argc, char** argv);
+// Makes standard output write its bytes as they are (on Windows no "\r" goes
+// before each "\n"), so that what reads the program's lines reads the same
+// bytes on every system.
+void writeStandardOutputAsIs();
+
+// Whether `stream` writes to a terminal (a console window on Windows).
+bool isTerminal(std::FILE* stream);
+// The columns of the terminal `stream` writes to; 0 when it is none.
+int terminalColumns(std::FILE* stream);
+// Some image libraries print their complaints straight to standard error (the
+// descriptor, not our stream). Returns a stream on a copy of standard error for
+// our own lines and sends the original nowhere; stderr itself when no copy can
+// be made.
+std::FILE* takeStandardError();
 
 // This process's id.
 long long processId();

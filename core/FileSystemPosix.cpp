@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,6 +271,38 @@ int processorCount() {
         return CPU_COUNT(&set);
     const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? int(online) : 1;
+}
+
+std::vector<std::string> commandLineWords(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void writeStandardOutputAsIs() {}
+
+bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+
+int terminalColumns(std::FILE* stream) {
+    winsize size{};
+    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0)
+        return size.ws_col;
+    return 0;
+}
+
+std::FILE* takeStandardError() {
+    const int copy = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    std::FILE* stream = copy >= 0 ? ::fdopen(copy, "w") : nullptr;
+    if (stream == nullptr || nowhere < 0) {
+        if (copy >= 0 && stream == nullptr)
+            ::close(copy);
+        if (nowhere >= 0)
+            ::close(nowhere);
+        return stderr;
+    }
+    std::fflush(stderr);
+    ::dup2(nowhere, STDERR_FILENO);
+    ::close(nowhere);
+    return stream;
 }
 
 } // namespace pelmaro::fs

@@ -117,6 +117,15 @@ TEST(CommandLine, CompactedAndAssignedFormsReadAsTheLongOnes) {
     EXPECT_EQ(line.files, (std::vector<std::string>{"-odd.raw", "-", "b.RAW"}));
 }
 
+// Words starting with "/" are paths on every system, Windows too.
+TEST(CommandLine, AbsolutePathsAreFilesNotOptions) {
+    const CommandLine line = parsed({"/pics/a.png", "-o", "/out", "/size", "/q:x.raw"});
+    ASSERT_EQ(line.action, CommandAction::Run) << line.error;
+    EXPECT_EQ(line.files, (std::vector<std::string>{"/pics/a.png", "/size", "/q:x.raw"}));
+    EXPECT_EQ(line.options.outputFolder, "/out");
+    EXPECT_FALSE(line.options.quiet);
+}
+
 TEST(CommandLine, TheLastValueOfAnOptionGivenTwiceCounts) {
     const CommandLine line = parsed({"-j", "0", "--jobs", "5", "--alpha-threshold=007",
                                      "--background", "A0b1C2", "x.png"});

@@ -1,0 +1,236 @@
+// The system's files behind FileSystem.h, through that interface alone (the
+// standard library makes the folder), so that the same tests run against every
+// system's implementation: POSIX here, Win32 in the windows preset's build.
+#include "FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fs = pelmaro::fs;
+
+namespace {
+
+// An empty folder of its own, removed with what it holds.
+class Folder {
+public:
+    Folder() {
+        static std::atomic<int> count{0};
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("pelmaro-fs-" + std::to_string(fs::processId()) + '-' +
+                  std::to_string(count++)))
+                    .generic_string();
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + '/' + name; }
+
+private:
+    std::string path_;
+};
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+void writeFile(const std::string& path, const std::string& text) {
+    fs::File file;
+    ASSERT_EQ(fs::createNew(path, 0666, file), 0) << path;
+    ASSERT_EQ(fs::writeAll(file, bytesOf(text)), 0) << path;
+}
+
+std::string readWhole(const std::string& path) {
+    fs::File file;
+    if (fs::openRegular(path, file) != 0)
+        return "<cannot open>";
+    std::string text;
+    std::vector<std::uint8_t> buffer(7);
+    for (;;) {
+        std::size_t got = 0;
+        if (fs::readSome(file, -1, buffer, got) != 0)
+            return "<read error>";
+        if (got == 0)
+            return text;
+        text.append(buffer.begin(), buffer.begin() + std::ptrdiff_t(got));
+    }
+}
+
+} // namespace
+
+TEST(FileSystem, OpensRegularFilesAndTellsWhatElseItMet) {
+    Folder folder;
+    writeFile(folder / "a.raw", "0123456789");
+    fs::File file;
+    bool notRegular = true;
+    ASSERT_EQ(fs::openRegular(folder / "a.raw", file, &notRegular), 0);
+    EXPECT_FALSE(notRegular);
+    std::int64_t length = -1;
+    EXPECT_EQ(fs::lengthOf(file, length), 0);
+    EXPECT_EQ(length, 10);
+
+    fs::File other;
+    EXPECT_EQ(fs::openRegular(folder.path(), other, &notRegular), EACCES);
+    EXPECT_TRUE(notRegular);
+    EXPECT_FALSE(other.isOpen());
+    EXPECT_EQ(fs::openRegular(folder / "missing.raw", other, &notRegular), ENOENT);
+    EXPECT_FALSE(notRegular);
+    EXPECT_EQ(fs::createNew(folder / "a.raw", 0666, other), EEXIST);
+    // A name below a file, and one in a missing folder.
+    EXPECT_EQ(fs::openRegular(folder / "a.raw/b.raw", other), ENOTDIR);
+    EXPECT_EQ(fs::createNew(folder / "a.raw/b.raw", 0666, other), ENOTDIR);
+    EXPECT_EQ(fs::createNew(folder / "missing/b.raw", 0666, other), ENOENT);
+    EXPECT_EQ(fs::remove(folder / "a.raw/b.raw"), ENOTDIR);
+}
+
+// A read at an offset leaves the position of the reads that follow it alone,
+// as pread does (a reader mixes both on one file).
+TEST(FileSystem, AReadAtAnOffsetKeepsThePosition) {
+    Folder folder;
+    writeFile(folder / "a.raw", "0123456789");
+    fs::File file;
+    ASSERT_EQ(fs::openRegular(folder / "a.raw", file), 0);
+    std::vector<std::uint8_t> bytes(3);
+    std::size_t got = 0;
+    ASSERT_EQ(fs::readSome(file, -1, bytes, got), 0);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "012");
+    ASSERT_EQ(fs::readSome(file, 6, bytes, got), 0);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "678");
+    ASSERT_EQ(fs::readSome(file, -1, bytes, got), 0);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "345");
+    ASSERT_EQ(fs::readSome(file, 8, bytes, got), 0);
+    EXPECT_EQ(got, 2u);
+    ASSERT_EQ(fs::readSome(file, 10, bytes, got), 0);
+    EXPECT_EQ(got, 0u);
+}
+
+TEST(FileSystem, StatusOfFilesFoldersAndMissingNames) {
+    Folder folder;
+    writeFile(folder / "a.raw", "12345");
+    const fs::Status file = fs::statusOf(folder / "a.raw");
+    EXPECT_TRUE(file.exists);
+    EXPECT_TRUE(file.regular);
+    EXPECT_FALSE(file.folder);
+    EXPECT_EQ(file.length, 5);
+    EXPECT_EQ(file.mode & 0200, 0200u);
+    const fs::Status self = fs::statusOf(folder.path(), false);
+    EXPECT_TRUE(self.exists && self.folder && !self.regular);
+    EXPECT_FALSE(fs::statusOf(folder / "missing").exists);
+    EXPECT_TRUE(fs::isFolder(folder.path()));
+    EXPECT_FALSE(fs::isFolder(folder / "a.raw"));
+    EXPECT_EQ(fs::checkWritable(folder / "a.raw"), 0);
+    EXPECT_EQ(fs::checkWritable(folder / "missing"), ENOENT);
+}
+
+// Two names of one file have one identity; two files, two.
+TEST(FileSystem, IdentityFollowsTheFileNotItsName) {
+    Folder folder;
+    writeFile(folder / "a.raw", "a");
+    writeFile(folder / "b.raw", "a");
+    ASSERT_EQ(fs::makeFolders(folder / "sub"), 0);
+    const std::string identity = fs::identityOf(folder / "a.raw");
+    EXPECT_FALSE(identity.empty());
+    EXPECT_EQ(fs::identityOf(folder / "sub/../a.raw"), identity);
+    EXPECT_EQ(fs::identityOf(folder / "./a.raw"), identity);
+    EXPECT_NE(fs::identityOf(folder / "b.raw"), identity);
+    EXPECT_NE(fs::identityOf(folder.path()), identity);
+    EXPECT_EQ(fs::identityOf(folder / "missing.raw"), "");
+
+    std::string first;
+    std::string second;
+    ASSERT_EQ(fs::canonicalPath(folder / "sub/../a.raw", first), 0);
+    ASSERT_EQ(fs::canonicalPath(folder / "a.raw", second), 0);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(fs::canonicalPath(folder / "missing.raw", first), ENOENT);
+}
+
+// The writers rename their temporary file over the target while it is still
+// open.
+TEST(FileSystem, RenameReplacesATargetWithAFileStillOpen) {
+    Folder folder;
+    writeFile(folder / "target.bmp", "old");
+    fs::File written;
+    ASSERT_EQ(fs::createNew(folder / ".target.part", 0666, written), 0);
+    ASSERT_EQ(fs::writeAll(written, bytesOf("new content")), 0);
+    ASSERT_EQ(fs::rename(folder / ".target.part", folder / "target.bmp"), 0);
+    written.close();
+    EXPECT_EQ(readWhole(folder / "target.bmp"), "new content");
+    EXPECT_FALSE(fs::statusOf(folder / ".target.part").exists);
+    EXPECT_EQ(fs::rename(folder / ".target.part", folder / "target.bmp"), ENOENT);
+    EXPECT_EQ(fs::remove(folder / "target.bmp"), 0);
+    EXPECT_EQ(fs::remove(folder / "target.bmp"), ENOENT);
+}
+
+TEST(FileSystem, MakesFoldersAndListsThemWithUtf8Names) {
+    Folder folder;
+    const std::string deep = folder / "one/two/three";
+    ASSERT_EQ(fs::makeFolders(deep), 0);
+    EXPECT_TRUE(fs::isFolder(deep));
+    EXPECT_EQ(fs::makeFolders(deep), 0);
+    writeFile(folder / "one/file", "x");
+    EXPECT_EQ(fs::makeFolders(folder / "one/file/below"), ENOTDIR);
+
+    // "Grüße 日本.raw": names leave and come back as the same UTF-8.
+    const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC.raw";
+    writeFile(folder / ("one/" + name), "");
+    EXPECT_TRUE(fs::statusOf(folder / ("one/" + name)).regular);
+    std::vector<std::string> names;
+    ASSERT_EQ(fs::listFolder(folder / "one", names), 0);
+    std::vector<std::string> expected{"file", name, "two"};
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(fs::listFolder(folder / "one/missing", names), ENOENT);
+    EXPECT_EQ(fs::listFolder(folder / "one/file", names), ENOTDIR);
+}
+
+TEST(FileSystem, ALockIsHeldByOneAtATime) {
+    Folder folder;
+    fs::File first;
+    ASSERT_EQ(fs::tryLock(folder / "list.lock", first), 0);
+    EXPECT_TRUE(first.isOpen());
+    fs::File second;
+    EXPECT_EQ(fs::tryLock(folder / "list.lock", second), EWOULDBLOCK);
+    EXPECT_FALSE(second.isOpen());
+    first.close();
+    EXPECT_EQ(fs::tryLock(folder / "list.lock", second), 0);
+}
+
+TEST(FileSystem, CleansPathsByTextAlone) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "."},
+        {".", "."},
+        {"a//b/./c/", "a/b/c"},
+        {"a/../../b", "../b"},
+        {"../a/..", ".."},
+        {"/", "/"},
+        {"/../a", "/a"},
+        {"/a/b/../../..", "/"},
+#ifdef _WIN32
+        {"C:\\one\\..\\two\\", "C:/two"},
+        {"c:/..", "c:/"},
+        {"C:a\\..\\..\\b", "C:../b"},
+        {"\\\\server\\share\\.\\x", "//server/share/x"},
+#endif
+    };
+    for (const auto& [path, clean] : cases)
+        EXPECT_EQ(fs::cleanPath(path), clean) << path;
+    EXPECT_EQ(fs::absolutePathOf("/a/./b"), "/a/b");
+    const std::string here = fs::absolutePathOf(".");
+    EXPECT_EQ(fs::absolutePathOf("x/../y"), here + "/y");
+    EXPECT_TRUE(fs::isFolder(here));
+}
+
+TEST(FileSystem, ProcessFacts) {
+    EXPECT_GT(fs::processId(), 0);
+    EXPECT_GE(fs::processorCount(), 1);
+}

@@ -6,7 +6,9 @@
 #                      again under AddressSanitizer and UndefinedBehaviorSanitizer
 #                      (preset asan, build-asan/), then each fuzz target for
 #                      PELMARO_FUZZ_SECONDS (default 60) from its seeds (preset
-#                      fuzz, clang, build-fuzz/). CI runs this.
+#                      fuzz, clang, build-fuzz/), then pelmaro-convert.exe
+#                      cross-built with MinGW-w64 and its tests under Wine
+#                      (preset windows, build-windows/). CI runs this.
 #   ./test.sh --quick  the Release build and its tests only (clang, which only
 #                      the fuzz targets need, is then not installed).
 # The package test is left out of the sanitizer run: a package is made from the
@@ -29,7 +31,7 @@ stage_done() {
 }
 
 if $all; then
-  scripts/install-deps.sh test fuzz
+  scripts/install-deps.sh test fuzz windows
 else
   scripts/install-deps.sh test
 fi
@@ -52,4 +54,10 @@ if $all; then
   stage_done "fuzz build"
   ctest --preset fuzz -j"$jobs"
   stage_done "fuzz runs"
+
+  cmake --preset windows
+  cmake --build --preset windows -j"$jobs"
+  stage_done "Windows build"
+  ctest --preset windows -j"$jobs"
+  stage_done "Windows tests under Wine"
 fi

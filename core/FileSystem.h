@@ -100,7 +100,9 @@ int setMode(const File& file, unsigned mode);
 
 // Exchanges the two names at once; ENOTSUP when the file system cannot.
 int exchange(const std::string& first, const std::string& second);
-// Puts `from` in place of `to`, replacing it.
+// Puts `from` in place of `to`, replacing it. EBUSY when either is held open by
+// another program that does not let it be renamed (Windows, after trying again
+// for about a second).
 int rename(const std::string& from, const std::string& to);
 int remove(const std::string& path);
 // Creates the folder and those above it that are missing.

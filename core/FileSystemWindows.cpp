@@ -472,6 +472,22 @@ int setMode(const File& file, unsigned mode) {
 
 int exchange(const std::string&, const std::string&) { return ENOTSUP; }
 
+namespace {
+
+// Whether another program holds `path` open without sharing it for deleting,
+// so that it can be neither renamed nor replaced until it lets it go.
+bool heldOpen(const std::wstring& path) {
+    const HANDLE handle = ::CreateFileW(path.c_str(), DELETE, shareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle);
+        return false;
+    }
+    return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+} // namespace
+
 int rename(const std::string& from, const std::string& to) {
     std::wstring wideFrom;
     std::wstring wideTo;
@@ -479,10 +495,25 @@ int rename(const std::string& from, const std::string& to) {
         return error;
     if (const int error = widePath(to, wideTo))
         return error;
-    return ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : lastError();
+    // A file held open by another program (an editor, a virus scanner, an
+    // indexer) is often let go within moments: the rename is tried again for
+    // about a second before it fails as EBUSY. Windows answers "access denied"
+    // for a target held so; a target that may not be written is refused at once.
+    constexpr int attempts = 20;
+    constexpr DWORD pause = 50; // milliseconds
+    for (int attempt = 1;; ++attempt) {
+        if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return 0;
+        const DWORD error = ::GetLastError();
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                          (error == ERROR_ACCESS_DENIED && (heldOpen(wideTo) || heldOpen(wideFrom)));
+        if (!held)
+            return errnoOf(error);
+        if (attempt == attempts)
+            return EBUSY;
+        ::Sleep(pause);
+    }
 }
 
 int remove(const std::string& path) {

@@ -135,6 +135,14 @@ struct AtomicFileWriter::Pending {
         throw error.withNote(left);
     }
 
+    // A failure to put the file in place; a file in use is named.
+    [[noreturn]] void failPlacing(int errnoValue) {
+        if (errnoValue != EBUSY)
+            fail(errnoValue, false);
+        const Error error = errorOf(errnoValue, false);
+        throw error.withNote("; " + path + " is in use" + discard());
+    }
+
     // Gives the unnamed file a temporary name in its folder.
     void name() {
         if (!temporaryPath.empty())
@@ -183,7 +191,7 @@ struct AtomicFileWriter::Pending {
             return;
         }
         if (const int error = fs::rename(temporaryPath, path))
-            fail(error, false);
+            failPlacing(error);
         temporaryPath.clear();
         placed = true;
     }
@@ -198,7 +206,7 @@ struct AtomicFileWriter::Pending {
             error = exists(aside) ? EEXIST : fs::rename(path, aside);
         }
         if (error)
-            fail(error, false);
+            failPlacing(error);
         if (const int placing = fs::rename(temporaryPath, path)) {
             if (fs::rename(aside, path) != 0) {
                 const Error failure = errorOf(placing, false);
@@ -206,7 +214,7 @@ struct AtomicFileWriter::Pending {
                 throw failure.withNote(left + "; the earlier content of " + path + " is in " +
                                        aside);
             }
-            fail(placing, false);
+            failPlacing(placing);
         }
         temporaryPath.clear();
         oldContent = aside;

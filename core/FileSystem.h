@@ -126,6 +126,14 @@ std::vector<std::string> commandLineWords(int argc, char** argv);
 // bytes on every system.
 void writeStandardOutputAsIs();
 
+// On Windows, a console window that standard output or standard error writes to
+// is set to show UTF-8 text (its output code page) and to act on the terminal's
+// escape sequences (the "\r\033[K" of the progress line); restoreConsole() gives
+// both back, by itself at exit and on Ctrl+C. Files and pipes get the bytes as
+// they are. Nothing to do on POSIX, where a terminal takes UTF-8 and escapes.
+void setUpConsole();
+void restoreConsole();
+
 // Whether `stream` writes to a terminal (a console window on Windows).
 bool isTerminal(std::FILE* stream);
 // The columns of the terminal `stream` writes to; 0 when it is none.

@@ -10,10 +10,24 @@ namespace pelmaro::cli {
 
 namespace {
 
+// Whether the path begins with a drive ("C:/dir", "c:name", "C:"), whose colon
+// would end the rule's targets unless escaped.
+bool hasDrive(const std::string& path) {
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
 std::string escaped(const std::string& path) {
     std::string text;
-    for (const char c : path) {
-        if (c == ' ' || c == '#')
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+#ifdef _WIN32
+        if (c == '\\') { // Windows takes both; make and Ninja read "\\" as an escape
+            text += '/';
+            continue;
+        }
+#endif
+        if (c == ' ' || c == '#' || (i == 1 && hasDrive(path)))
             text += '\\';
         else if (c == '$')
             text += '$';

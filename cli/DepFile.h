@@ -17,7 +17,8 @@ namespace pelmaro::cli {
 // them would make the rule always out of date. Every input and mask file also
 // gets a rule of its own without prerequisites, so that make and Ninja take a
 // deleted one as changed instead of failing. Spaces are escaped as "\ ", "#" as
-// "\#" and "$" as "$$".
+// "\#" and "$" as "$$"; the colon of a drive as "\:" ("C\:/dir/a.png"), which
+// make and Ninja on Windows read as the path's own.
 std::string dependencyRules(const std::vector<InputPlan>& plans, const std::string& depFile);
 
 // Writes dependencyRules() whole to `depFile`; raises the system's reason.

@@ -42,6 +42,7 @@ bool sameFile(const std::string& first, const std::string& second) {
 int main(int argc, char** argv) {
     keepFreedMemory();
     pelmaro::fs::writeStandardOutputAsIs();
+    pelmaro::fs::setUpConsole(); // UTF-8 names and the progress line in a console window
     const std::vector<std::string> arguments = pelmaro::fs::commandLineWords(argc, argv);
     using pelmaro::CommandAction;
     const pelmaro::cli::CommandLine commandLine =

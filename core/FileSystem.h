@@ -100,7 +100,9 @@ int setMode(const File& file, unsigned mode);
 
 // Exchanges the two names at once; ENOTSUP when the file system cannot.
 int exchange(const std::string& first, const std::string& second);
-// Puts `from` in place of `to`, replacing it.
+// Puts `from` in place of `to`, replacing it. EBUSY when either is held open by
+// another program that does not let it be renamed (Windows, after trying again
+// for about a second).
 int rename(const std::string& from, const std::string& to);
 int remove(const std::string& path);
 // Creates the folder and those above it that are missing.
@@ -123,6 +125,14 @@ std::vector<std::string> commandLineWords(int argc, char** argv);
 // before each "\n"), so that what reads the program's lines reads the same
 // bytes on every system.
 void writeStandardOutputAsIs();
+
+// On Windows, a console window that standard output or standard error writes to
+// is set to show UTF-8 text (its output code page) and to act on the terminal's
+// escape sequences (the "\r\033[K" of the progress line); restoreConsole() gives
+// both back, by itself at exit and on Ctrl+C. Files and pipes get the bytes as
+// they are. Nothing to do on POSIX, where a terminal takes UTF-8 and escapes.
+void setUpConsole();
+void restoreConsole();
 
 // Whether `stream` writes to a terminal (a console window on Windows).
 bool isTerminal(std::FILE* stream);

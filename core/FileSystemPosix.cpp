@@ -279,6 +279,9 @@ std::vector<std::string> commandLineWords(int argc, char** argv) {
 
 void writeStandardOutputAsIs() {}
 
+void setUpConsole() {}
+void restoreConsole() {}
+
 bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 int terminalColumns(std::FILE* stream) {

@@ -22,6 +22,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <bit>
 #include <cerrno>
 #include <limits>
@@ -472,6 +473,22 @@ int setMode(const File& file, unsigned mode) {
 
 int exchange(const std::string&, const std::string&) { return ENOTSUP; }
 
+namespace {
+
+// Whether another program holds `path` open without sharing it for deleting,
+// so that it can be neither renamed nor replaced until it lets it go.
+bool heldOpen(const std::wstring& path) {
+    const HANDLE handle = ::CreateFileW(path.c_str(), DELETE, shareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle);
+        return false;
+    }
+    return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+} // namespace
+
 int rename(const std::string& from, const std::string& to) {
     std::wstring wideFrom;
     std::wstring wideTo;
@@ -479,10 +496,25 @@ int rename(const std::string& from, const std::string& to) {
         return error;
     if (const int error = widePath(to, wideTo))
         return error;
-    return ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : lastError();
+    // A file held open by another program (an editor, a virus scanner, an
+    // indexer) is often let go within moments: the rename is tried again for
+    // about a second before it fails as EBUSY. Windows answers "access denied"
+    // for a target held so; a target that may not be written is refused at once.
+    constexpr int attempts = 20;
+    constexpr DWORD pause = 50; // milliseconds
+    for (int attempt = 1;; ++attempt) {
+        if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return 0;
+        const DWORD error = ::GetLastError();
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                          (error == ERROR_ACCESS_DENIED && (heldOpen(wideTo) || heldOpen(wideFrom)));
+        if (!held)
+            return errnoOf(error);
+        if (attempt == attempts)
+            return EBUSY;
+        ::Sleep(pause);
+    }
 }
 
 int remove(const std::string& path) {
@@ -568,6 +600,73 @@ std::vector<std::string> commandLineWords(int argc, char** argv) {
 }
 
 void writeStandardOutputAsIs() { ::_setmode(::_fileno(stdout), _O_BINARY); }
+
+namespace {
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+// What setUpConsole() changed, to be given back: the console's output code page
+// (0 when unchanged) and the modes of the console handles of standard output
+// and standard error, in the order they were changed.
+UINT earlierCodePage = 0;
+struct EarlierMode {
+    HANDLE console = nullptr;
+    DWORD mode = 0;
+};
+EarlierMode earlierModes[2];
+
+void restoreSettings() {
+    if (earlierCodePage != 0)
+        ::SetConsoleOutputCP(std::exchange(earlierCodePage, 0));
+    for (int i = 2; i-- > 0;) {
+        if (earlierModes[i].console != nullptr)
+            ::SetConsoleMode(earlierModes[i].console, earlierModes[i].mode);
+        earlierModes[i] = {};
+    }
+}
+
+// Runs on a thread of its own: the streams are left to their owner.
+BOOL WINAPI restoreOnBreak(DWORD) {
+    restoreSettings();
+    return FALSE; // the process ends as it would have
+}
+
+} // namespace
+
+void setUpConsole() {
+    bool console = false;
+    const DWORD streams[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (int i = 0; i < 2; ++i) {
+        const HANDLE handle = ::GetStdHandle(streams[i]);
+        DWORD mode = 0;
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode))
+            continue; // a file or a pipe
+        console = true;
+        // Standard output and error often share one console: the second sees
+        // the first's change, and the changes are undone in reverse order.
+        if (!(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+            ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+            earlierModes[i] = {handle, mode};
+    }
+    if (!console)
+        return;
+    const UINT codePage = ::GetConsoleOutputCP();
+    if (codePage != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8))
+        earlierCodePage = codePage;
+    static const bool registered = [] {
+        std::atexit(restoreConsole);
+        ::SetConsoleCtrlHandler(restoreOnBreak, TRUE);
+        return true;
+    }();
+    (void)registered;
+}
+
+void restoreConsole() {
+    std::fflush(nullptr); // what is still buffered is shown as UTF-8 too
+    restoreSettings();
+}
 
 bool isTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
 

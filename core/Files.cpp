@@ -135,6 +135,14 @@ struct AtomicFileWriter::Pending {
         throw error.withNote(left);
     }
 
+    // A failure to put the file in place; a file in use is named.
+    [[noreturn]] void failPlacing(int errnoValue) {
+        if (errnoValue != EBUSY)
+            fail(errnoValue, false);
+        const Error error = errorOf(errnoValue, false);
+        throw error.withNote("; " + path + " is in use" + discard());
+    }
+
     // Gives the unnamed file a temporary name in its folder.
     void name() {
         if (!temporaryPath.empty())
@@ -176,11 +184,40 @@ struct AtomicFileWriter::Pending {
             }
             if (error != ENOTSUP)
                 fail(error, false);
-            // The file system cannot exchange two names: the old content is replaced.
+            // The file system cannot exchange two names (Windows): the old
+            // content moves to a name of its own first, then the new file takes
+            // the target's name.
+            placeKeepingOld();
+            return;
         }
         if (const int error = fs::rename(temporaryPath, path))
-            fail(error, false);
+            failPlacing(error);
         temporaryPath.clear();
+        placed = true;
+    }
+
+    // place(keepOld = true) in two renames. When the new file cannot follow,
+    // the old content gets its name back before the failure is raised.
+    void placeKeepingOld() {
+        std::string aside;
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            aside = randomTemporaryName(path);
+            error = exists(aside) ? EEXIST : fs::rename(path, aside);
+        }
+        if (error)
+            failPlacing(error);
+        if (const int placing = fs::rename(temporaryPath, path)) {
+            if (fs::rename(aside, path) != 0) {
+                const Error failure = errorOf(placing, false);
+                const std::string left = discard();
+                throw failure.withNote(left + "; the earlier content of " + path + " is in " +
+                                       aside);
+            }
+            failPlacing(placing);
+        }
+        temporaryPath.clear();
+        oldContent = aside;
         placed = true;
     }
 
@@ -191,8 +228,16 @@ struct AtomicFileWriter::Pending {
             return {};
         placed = false;
         if (!oldContent.empty()) {
-            if (fs::exchange(oldContent, path) == 0) {
+            const int error = fs::exchange(oldContent, path);
+            if (error == 0) {
                 fs::remove(oldContent);
+                oldContent.clear();
+                return {};
+            }
+            // Without an exchange, the old content replaces the new file, which
+            // is closed first (Windows replaces no file held open).
+            file.close();
+            if (error == ENOTSUP && fs::rename(oldContent, path) == 0) {
                 oldContent.clear();
                 return {};
             }

@@ -234,3 +234,57 @@ TEST(FileSystem, ProcessFacts) {
     EXPECT_GT(fs::processId(), 0);
     EXPECT_GE(fs::processorCount(), 1);
 }
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+// A console window that standard error writes to shows UTF-8 text and acts on
+// escape sequences while the program runs, and gets its earlier code page and
+// mode back after; standard output, a pipe here, is left alone. The test makes
+// a console of its own; Wine without a display or terminal gives one whose
+// handles answer nothing, and the test is skipped there.
+TEST(FileSystem, AConsoleTakesUtf8AndEscapesUntilItIsGivenBack) {
+    ::FreeConsole();
+    ASSERT_TRUE(::AllocConsole()) << ::GetLastError();
+    const HANDLE console =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(console, INVALID_HANDLE_VALUE) << ::GetLastError();
+    constexpr DWORD escapes = 0x0004; // ENABLE_VIRTUAL_TERMINAL_PROCESSING
+    DWORD mode = 0;
+    if (!::GetConsoleMode(console, &mode)) {
+        ::CloseHandle(console);
+        ::FreeConsole();
+        GTEST_SKIP() << "the console made here answers no request";
+    }
+    mode &= ~escapes;
+    ASSERT_TRUE(::SetConsoleMode(console, mode));
+    ASSERT_TRUE(::SetConsoleOutputCP(850));
+    const HANDLE standardOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE standardError = ::GetStdHandle(STD_ERROR_HANDLE);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, INVALID_HANDLE_VALUE);
+    ::SetStdHandle(STD_ERROR_HANDLE, console);
+
+    fs::setUpConsole();
+    DWORD during = 0;
+    EXPECT_TRUE(::GetConsoleMode(console, &during));
+    EXPECT_EQ(during & escapes, escapes);
+    EXPECT_EQ(::GetConsoleOutputCP(), UINT(CP_UTF8));
+    fs::restoreConsole();
+    DWORD after = 0;
+    EXPECT_TRUE(::GetConsoleMode(console, &after));
+    EXPECT_EQ(after, mode);
+    EXPECT_EQ(::GetConsoleOutputCP(), 850u);
+
+    ::SetStdHandle(STD_OUTPUT_HANDLE, standardOutput);
+    ::SetStdHandle(STD_ERROR_HANDLE, standardError);
+    ::CloseHandle(console);
+    ::FreeConsole();
+}
+#endif

@@ -36,20 +36,11 @@ std::string escaped(const std::string& path) {
     return text;
 }
 
-// The folder part of the path as written: "." for a bare file name, "/" for
-// a file at the root.
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The folder as the file system sees it, for comparing two names of it.
 std::string canonicalFolderOf(const std::string& path) {
     std::string folder;
-    if (fs::canonicalPath(folderOf(path), folder) != 0)
-        folder = fs::absolutePathOf(folderOf(path));
+    if (fs::canonicalPath(fs::parentFolderOf(path), folder) != 0)
+        folder = fs::absolutePathOf(fs::parentFolderOf(path));
     return folder;
 }
 
@@ -76,7 +67,7 @@ std::string dependencyRules(const std::vector<InputPlan>& plans, const std::stri
         if (!plan.maskFile.empty())
             addOnce(files, plan.maskFile);
         if (plan.looksForMask && !writtenFolders.contains(canonicalFolderOf(plan.input)))
-            addOnce(folders, folderOf(plan.input));
+            addOnce(folders, fs::parentFolderOf(plan.input));
     }
 
     std::string text;

@@ -27,11 +27,14 @@ struct FileKeys {
 
 FileKeys keysOf(const std::string& path) {
     const std::string name = fileNameOf(path);
-    const std::string absolute = fs::absolutePathOf(path);
-    std::string folder = absolute.substr(0, std::max<std::size_t>(absolute.rfind('/'), 1));
+    std::string folder = fs::parentFolderOf(fs::absolutePathOf(path));
     if (const std::string identity = fs::identityOf(folder); !identity.empty())
         folder = identity;
-    return {folder + '/' + name, folder + '/' + caseFolded(name), fs::identityOf(path)};
+    const std::string folded = folder + '/' + caseFolded(name);
+    // Where names are one in any letter case, "Logo.RAW" and "logo.raw" are
+    // one file before either exists.
+    return {fs::namesIgnoreLetterCase() ? folded : folder + '/' + name, folded,
+            fs::identityOf(path)};
 }
 
 // Whether a RAW input is longer than its pixel plane: its mask plane is then
@@ -187,8 +190,8 @@ std::vector<InputPlan> planCall(const std::vector<std::string>& files,
             else if ((j = meets(inputs)))
                 refusals[i] = "would overwrite " + quoted(output) + ", an input of this run";
             else if ((j = meets(maskFiles)))
-                refusals[i] = "would overwrite " + quoted(output) + ", the mask file of " +
-                              quoted(files[*j]);
+                refusals[i] =
+                    "would overwrite " + quoted(output) + ", the mask file of " + quoted(files[*j]);
             else if ((j = other(maskNames, keys.foldedEntry, i)))
                 refusals[i] = "would write " + quoted(output) + ", which " + quoted(files[*j]) +
                               " would take as its mask file";
@@ -216,12 +219,12 @@ std::vector<InputPlan> planCall(const std::vector<std::string>& files,
                 const std::size_t j = group[i == group[0] ? 1 : 0];
                 const std::string& identifier = plans[i].cNames.identifier;
                 const std::string& other = plans[j].cNames.identifier;
-                plans[i].refusal = other == identifier
-                                       ? "would reuse the identifier \"" + identifier + "\" of \"" +
-                                             files[j] + '"'
-                                       : "its identifier \"" + identifier +
-                                             "\" differs only in letter case from \"" + other +
-                                             "\" of \"" + files[j] + '"';
+                plans[i].refusal =
+                    other == identifier
+                        ? "would reuse the identifier \"" + identifier + "\" of \"" + files[j] + '"'
+                        : "its identifier \"" + identifier +
+                              "\" differs only in letter case from \"" + other + "\" of \"" +
+                              files[j] + '"';
                 plans[i].outputs.clear();
             }
         }

@@ -86,6 +86,12 @@ std::string absolutePathOf(const std::string& path);
 // away the part before it, no "/" at the end ("." for an empty result).
 std::string cleanPath(const std::string& path);
 
+// The folder holding `path` as written: "." for a bare name, the root kept
+// whole ("/", "C:/"), so that it never names a drive's current folder ("C:").
+std::string parentFolderOf(const std::string& path);
+// Whether the system's file names are one name in any letter case (Windows).
+bool namesIgnoreLetterCase();
+
 // 0 when the existing `path` may be written.
 int checkWritable(const std::string& path);
 

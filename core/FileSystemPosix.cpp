@@ -3,26 +3,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <climits>
-#include <cstdlib>
 #include <limits>
 #include <sched.h>
-#include <vector>
 #include <string>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace pelmaro::fs {
 
 namespace {
 
-int fd(const File& file) { return static_cast<int>(file.handle()); }
+int fd(const File& file) {
+    return static_cast<int>(file.handle());
+}
 
 int opened(int descriptor, File& file) {
     if (descriptor < 0)
@@ -36,7 +38,9 @@ bool fitsOffset(std::int64_t value) {
                              static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
 }
 
-std::string selfLink(const File& file) { return "/proc/self/fd/" + std::to_string(fd(file)); }
+std::string selfLink(const File& file) {
+    return "/proc/self/fd/" + std::to_string(fd(file));
+}
 
 // A file system without unnamed files answers O_TMPFILE with one of these.
 int withoutUnnamedFiles(int error) {
@@ -44,7 +48,9 @@ int withoutUnnamedFiles(int error) {
 }
 
 // One that cannot exchange two names answers with one of these.
-int withoutExchange(int error) { return error == EINVAL || error == ENOSYS ? ENOTSUP : error; }
+int withoutExchange(int error) {
+    return error == EINVAL || error == ENOSYS ? ENOTSUP : error;
+}
 
 } // namespace
 
@@ -125,7 +131,9 @@ Status statusOf(const std::string& path, bool followLink) {
             static_cast<std::int64_t>(status.st_size), unsigned(status.st_mode & 07777)};
 }
 
-bool isFolder(const std::string& path) { return statusOf(path).folder; }
+bool isFolder(const std::string& path) {
+    return statusOf(path).folder;
+}
 
 std::string identityOf(const std::string& path) {
     struct stat status {};
@@ -237,7 +245,9 @@ int rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-int remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+int remove(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
 
 int makeFolders(const std::string& path) {
     for (std::size_t end = 1; end <= path.size(); ++end) {
@@ -260,9 +270,23 @@ int tryLock(const std::string& path, File& lock) {
     return 0;
 }
 
-void failWritesBeyondSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
+void failWritesBeyondSizeLimit() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
-long long processId() { return static_cast<long long>(::getpid()); }
+std::string parentFolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".")
+                                      : path.substr(0, std::max<std::size_t>(slash, 1));
+}
+
+bool namesIgnoreLetterCase() {
+    return false;
+}
+
+long long processId() {
+    return static_cast<long long>(::getpid());
+}
 
 int processorCount() {
     cpu_set_t set;
@@ -282,7 +306,9 @@ void writeStandardOutputAsIs() {}
 void setUpConsole() {}
 void restoreConsole() {}
 
-bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+bool isTerminal(std::FILE* stream) {
+    return ::isatty(::fileno(stream)) == 1;
+}
 
 int terminalColumns(std::FILE* stream) {
     winsize size{};

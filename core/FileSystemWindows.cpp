@@ -16,15 +16,16 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#include <shellapi.h>
+
+#include <shellapi.h> // after windows.h, which it needs
 
 #include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <limits>
 #include <string_view>
 
@@ -32,52 +33,76 @@ namespace pelmaro::fs {
 
 namespace {
 
-HANDLE handleOf(const File& file) { return reinterpret_cast<HANDLE>(file.handle()); }
+HANDLE handleOf(const File& file) {
+    return reinterpret_cast<HANDLE>(file.handle());
+}
 
 // The errno value of a system error code.
 int errnoOf(DWORD error) {
     switch (error) {
-    case ERROR_SUCCESS: return 0;
+    case ERROR_SUCCESS:
+        return 0;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return ENOENT;
+    case ERROR_BAD_NET_NAME:
+        return ENOENT;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_PARAMETER:
     case ERROR_NEGATIVE_SEEK:
-    case ERROR_NO_UNICODE_TRANSLATION: return EINVAL;
-    case ERROR_DIRECTORY: return ENOTDIR;
-    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_NO_UNICODE_TRANSLATION:
+        return EINVAL;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_NETWORK_ACCESS_DENIED:
-    case ERROR_CANNOT_MAKE: return EACCES;
-    case ERROR_PRIVILEGE_NOT_HELD: return EPERM;
-    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_CANNOT_MAKE:
+        return EACCES;
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return EPERM;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_FILE_TOO_LARGE: return EFBIG;
-    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_FILE_TOO_LARGE:
+        return EFBIG;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return ENOMEM;
-    case ERROR_INVALID_HANDLE: return EBADF;
-    case ERROR_NOT_SAME_DEVICE: return EXDEV;
-    case ERROR_DIR_NOT_EMPTY: return ENOTEMPTY;
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_DIR_NOT_EMPTY:
+        return ENOTEMPTY;
     case ERROR_NOT_SUPPORTED:
-    case ERROR_CALL_NOT_IMPLEMENTED: return ENOTSUP;
-    case ERROR_BROKEN_PIPE: return EPIPE;
-    case ERROR_BUSY: return EBUSY;
-    case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
-    default: return EIO;
+    case ERROR_CALL_NOT_IMPLEMENTED:
+        return ENOTSUP;
+    case ERROR_BROKEN_PIPE:
+        return EPIPE;
+    case ERROR_BUSY:
+        return EBUSY;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return ELOOP;
+    default:
+        return EIO;
     }
 }
 
-int lastError() { return errnoOf(::GetLastError()); }
+int lastError() {
+    return errnoOf(::GetLastError());
+}
 
 // The UTF-16 form of a UTF-8 text; false when the text is not UTF-8.
 bool widened(const std::string& text, std::wstring& wide) {
@@ -98,8 +123,8 @@ bool widened(const std::string& text, std::wstring& wide) {
 std::string narrowed(std::wstring_view wide) {
     if (wide.empty())
         return {};
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr,
-                                             0, nullptr, nullptr);
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
+                                             nullptr, nullptr);
     if (length <= 0)
         return {};
     std::string text(std::size_t(length), '\0');
@@ -108,12 +133,41 @@ std::string narrowed(std::wstring_view wide) {
     return text;
 }
 
+// The full path of `wide` (made absolute from the current folder, "/" as
+// "\\", "." and ".." taken away); "" when the system cannot make it.
+std::wstring fullPathOf(const std::wstring& wide) {
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return {};
+    std::wstring full(length, L'\0');
+    const DWORD written = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length)
+        return {};
+    full.resize(written);
+    return full;
+}
+
+// From this length on, a path goes to the system as "\\?\C:\..." (or
+// "\\?\UNC\server\share\..."), which lifts the limit of MAX_PATH characters;
+// a folder's path must leave room for a file name of 8.3 characters below it.
+constexpr std::size_t longPathLength = MAX_PATH - 12;
+
 // The wide path, or EINVAL for a name that is not UTF-8 (or empty, which no
 // file has: ENOENT, as POSIX answers).
 int widePath(const std::string& path, std::wstring& wide) {
     if (path.empty())
         return ENOENT;
-    return widened(path, wide) ? 0 : EINVAL;
+    if (!widened(path, wide))
+        return EINVAL;
+    if (wide.size() < longPathLength || wide.rfind(L"\\\\?\\", 0) == 0 ||
+        wide.rfind(L"\\\\.\\", 0) == 0)
+        return 0;
+    const std::wstring full = fullPathOf(wide);
+    if (full.rfind(L"\\\\", 0) == 0)
+        wide = L"\\\\?\\UNC\\" + full.substr(2);
+    else if (!full.empty())
+        wide = L"\\\\?\\" + full;
+    return 0;
 }
 
 Status statusOfWide(const std::wstring& path);
@@ -169,7 +223,9 @@ unsigned modeOf(DWORD attributes) {
     return attributes & FILE_ATTRIBUTE_READONLY ? 0444 : 0666;
 }
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 // Where the parts of a path begin, and whether it is absolute: "C:/" and "/"
 // and "//server/share/" are roots; "C:" alone is a drive's current folder.
@@ -289,8 +345,8 @@ Status statusOfWide(const std::wstring& wide) {
     if (!known) // a device: it exists, and is neither a folder nor a regular file
         return {true, false, false, 0, 0666};
     const bool folder = information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-    const std::int64_t length = std::int64_t(
-        (std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
+    const std::int64_t length =
+        std::int64_t((std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
     return {true, folder, disk && !folder, length, modeOf(information.dwFileAttributes)};
 }
 
@@ -312,7 +368,9 @@ Status statusOf(const std::string& path, bool followLink) {
     return {true, folder && !link, !folder && !link, length, modeOf(data.dwFileAttributes)};
 }
 
-bool isFolder(const std::string& path) { return statusOf(path).folder; }
+bool isFolder(const std::string& path) {
+    return statusOf(path).folder;
+}
 
 int listFolder(const std::string& path, std::vector<std::string>& names) {
     const Status status = statusOf(path);
@@ -366,10 +424,16 @@ int canonicalPath(const std::string& path, std::string& canonical) {
             break;
         full.resize(length + 1);
     }
-    const int error = length == 0 ? lastError() : 0;
+    const DWORD failure = length == 0 ? ::GetLastError() : 0;
     ::CloseHandle(handle);
-    if (error)
-        return error;
+    if (failure == ERROR_MORE_DATA) {
+        // Some systems (Wine) give no final path beyond MAX_PATH characters:
+        // the full path of the name given stands in, its links not followed.
+        full = fullPathOf(wide);
+        length = DWORD(full.size());
+    } else if (failure) {
+        return errnoOf(failure);
+    }
     full.resize(length);
     // "\\?\C:\..." is "C:/...", and "\\?\UNC\server\share" is "//server/share".
     std::string text = narrowed(full);
@@ -411,17 +475,10 @@ std::string absolutePathOf(const std::string& path) {
     bool absolute = false;
     rootLength(path, absolute);
     std::wstring wide;
-    if (absolute || widePath(path, wide) != 0)
+    if (absolute || path.empty() || !widened(path, wide))
         return cleanPath(path);
-    const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (length == 0)
-        return cleanPath(path);
-    std::wstring full(length, L'\0');
-    const DWORD written = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
-    if (written == 0 || written >= length)
-        return cleanPath(path);
-    full.resize(written);
-    return cleanPath(narrowed(full));
+    const std::wstring full = fullPathOf(wide);
+    return cleanPath(full.empty() ? path : narrowed(full));
 }
 
 int checkWritable(const std::string& path) {
@@ -436,7 +493,9 @@ int checkWritable(const std::string& path) {
                : 0;
 }
 
-int createUnnamed(const std::string&, unsigned, File&) { return ENOTSUP; }
+int createUnnamed(const std::string&, unsigned, File&) {
+    return ENOTSUP;
+}
 
 int createNew(const std::string& path, unsigned mode, File& file) {
     std::wstring wide;
@@ -452,7 +511,9 @@ int createNew(const std::string& path, unsigned mode, File& file) {
     return 0;
 }
 
-int nameFile(const File&, const std::string&) { return ENOTSUP; }
+int nameFile(const File&, const std::string&) {
+    return ENOTSUP;
+}
 
 int setMode(const File& file, unsigned mode) {
     FILE_BASIC_INFO information{};
@@ -471,7 +532,9 @@ int setMode(const File& file, unsigned mode) {
                : lastError();
 }
 
-int exchange(const std::string&, const std::string&) { return ENOTSUP; }
+int exchange(const std::string&, const std::string&) {
+    return ENOTSUP;
+}
 
 namespace {
 
@@ -507,8 +570,9 @@ int rename(const std::string& from, const std::string& to) {
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return 0;
         const DWORD error = ::GetLastError();
-        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                          (error == ERROR_ACCESS_DENIED && (heldOpen(wideTo) || heldOpen(wideFrom)));
+        const bool held =
+            error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+            (error == ERROR_ACCESS_DENIED && (heldOpen(wideTo) || heldOpen(wideFrom)));
         if (!held)
             return errnoOf(error);
         if (attempt == attempts)
@@ -569,7 +633,22 @@ int tryLock(const std::string& path, File& lock) {
 // Windows has no file size limit of a process: a write fails at the disk's end.
 void failWritesBeyondSizeLimit() {}
 
-long long processId() { return static_cast<long long>(::GetCurrentProcessId()); }
+std::string parentFolderOf(const std::string& path) {
+    bool absolute = false;
+    const std::size_t root = rootLength(path, absolute);
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos || slash < root)
+        return root > 0 ? path.substr(0, root) : std::string(".");
+    return path.substr(0, std::max(slash, root));
+}
+
+bool namesIgnoreLetterCase() {
+    return true;
+}
+
+long long processId() {
+    return static_cast<long long>(::GetCurrentProcessId());
+}
 
 int processorCount() {
     DWORD_PTR process = 0;
@@ -599,7 +678,9 @@ std::vector<std::string> commandLineWords(int argc, char** argv) {
     return utf8;
 }
 
-void writeStandardOutputAsIs() { ::_setmode(::_fileno(stdout), _O_BINARY); }
+void writeStandardOutputAsIs() {
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+}
 
 namespace {
 
@@ -668,7 +749,9 @@ void restoreConsole() {
     restoreSettings();
 }
 
-bool isTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
+bool isTerminal(std::FILE* stream) {
+    return ::_isatty(::_fileno(stream)) != 0;
+}
 
 int terminalColumns(std::FILE* stream) {
     const HANDLE console = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));

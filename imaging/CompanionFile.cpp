@@ -12,15 +12,13 @@ namespace pelmaro {
 namespace {
 
 struct PathParts {
-    std::string folder; // "." without one, "/" for the root
+    std::string folder; // "." without one, the root whole ("/", "C:/")
     std::string name;
 };
 
 PathParts partsOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {".", path};
-    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+    return {fs::parentFolderOf(path), slash == std::string::npos ? path : path.substr(slash + 1)};
 }
 
 // The order of two names as UTF-16 texts: by code point, except that
@@ -53,7 +51,7 @@ std::vector<std::string> namesIn(const std::string& folder) {
 }
 
 std::string joined(const std::string& folder, const std::string& name) {
-    return folder + '/' + name;
+    return folder.back() == '/' ? folder + name : folder + '/' + name;
 }
 
 } // namespace

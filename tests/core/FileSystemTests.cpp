@@ -2,11 +2,11 @@
 // standard library makes the folder), so that the same tests run against every
 // system's implementation: POSIX here, Win32 in the windows preset's build.
 #include "FileSystem.h"
+#include "FileSystemFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -15,57 +15,10 @@
 #include <vector>
 
 namespace fs = pelmaro::fs;
-
-namespace {
-
-// An empty folder of its own, removed with what it holds.
-class Folder {
-public:
-    Folder() {
-        static std::atomic<int> count{0};
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("pelmaro-fs-" + std::to_string(fs::processId()) + '-' +
-                  std::to_string(count++)))
-                    .generic_string();
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + '/' + name; }
-
-private:
-    std::string path_;
-};
-
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
-
-void writeFile(const std::string& path, const std::string& text) {
-    fs::File file;
-    ASSERT_EQ(fs::createNew(path, 0666, file), 0) << path;
-    ASSERT_EQ(fs::writeAll(file, bytesOf(text)), 0) << path;
-}
-
-std::string readWhole(const std::string& path) {
-    fs::File file;
-    if (fs::openRegular(path, file) != 0)
-        return "<cannot open>";
-    std::string text;
-    std::vector<std::uint8_t> buffer(7);
-    for (;;) {
-        std::size_t got = 0;
-        if (fs::readSome(file, -1, buffer, got) != 0)
-            return "<read error>";
-        if (got == 0)
-            return text;
-        text.append(buffer.begin(), buffer.begin() + std::ptrdiff_t(got));
-    }
-}
-
-} // namespace
+using pelmaro::testfiles::bytesOf;
+using pelmaro::testfiles::Folder;
+using pelmaro::testfiles::readWhole;
+using pelmaro::testfiles::writeFile;
 
 TEST(FileSystem, OpensRegularFilesAndTellsWhatElseItMet) {
     Folder folder;
@@ -180,7 +133,8 @@ TEST(FileSystem, MakesFoldersAndListsThemWithUtf8Names) {
     EXPECT_EQ(fs::makeFolders(folder / "one/file/below"), ENOTDIR);
 
     // "Grüße 日本.raw": names leave and come back as the same UTF-8.
-    const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC.raw";
+    const std::string name = "Gr\xC3\xBC\xC3\x9F"
+                             "e \xE6\x97\xA5\xE6\x9C\xAC.raw";
     writeFile(folder / ("one/" + name), "");
     EXPECT_TRUE(fs::statusOf(folder / ("one/" + name)).regular);
     std::vector<std::string> names;
@@ -191,6 +145,30 @@ TEST(FileSystem, MakesFoldersAndListsThemWithUtf8Names) {
     EXPECT_EQ(names, expected);
     EXPECT_EQ(fs::listFolder(folder / "one/missing", names), ENOENT);
     EXPECT_EQ(fs::listFolder(folder / "one/file", names), ENOTDIR);
+}
+
+// Paths far longer than Windows' 260 characters of MAX_PATH work as short ones.
+TEST(FileSystem, PathsBeyond260CharactersWorkAsShortOnes) {
+    Folder folder;
+    std::string deep = folder.path();
+    while (deep.size() < 300)
+        deep += "/folder-of-a-long-path";
+    ASSERT_EQ(fs::makeFolders(deep), 0) << deep;
+    EXPECT_TRUE(fs::isFolder(deep));
+    const std::string file = deep + "/picture(4x2).raw";
+    writeFile(file, "0123456789abcdef");
+    EXPECT_TRUE(fs::statusOf(file).regular);
+    EXPECT_EQ(fs::checkWritable(file), 0);
+    EXPECT_FALSE(fs::identityOf(file).empty());
+    std::string canonical;
+    ASSERT_EQ(fs::canonicalPath(file, canonical), 0);
+    EXPECT_EQ(canonical.substr(canonical.size() - 17), "/picture(4x2).raw");
+    EXPECT_EQ(fs::rename(file, deep + "/renamed.raw"), 0);
+    std::vector<std::string> names;
+    ASSERT_EQ(fs::listFolder(deep, names), 0);
+    EXPECT_EQ(names, std::vector<std::string>{"renamed.raw"});
+    EXPECT_EQ(readWhole(deep + "/renamed.raw"), "0123456789abcdef");
+    EXPECT_EQ(fs::remove(deep + "/renamed.raw"), 0);
 }
 
 TEST(FileSystem, ALockIsHeldByOneAtATime) {
@@ -224,6 +202,19 @@ TEST(FileSystem, CleansPathsByTextAlone) {
     };
     for (const auto& [path, clean] : cases)
         EXPECT_EQ(fs::cleanPath(path), clean) << path;
+
+    // A file's folder: a root stays whole, so that "C:/a.png" is never in the
+    // drive's current folder "C:".
+    const std::pair<std::string, std::string> folders[] = {
+        {"a.png", "."},      {"sub/a.png", "sub"},
+        {"/a.png", "/"},     {"/x/y/a.png", "/x/y"},
+#ifdef _WIN32
+        {"C:/a.png", "C:/"}, {"C:/x/a.png", "C:/x"},
+        {"C:a.png", "C:"},   {"//server/share/a.png", "//server/share"},
+#endif
+    };
+    for (const auto& [path, folder] : folders)
+        EXPECT_EQ(fs::parentFolderOf(path), folder) << path;
     EXPECT_EQ(fs::absolutePathOf("/a/./b"), "/a/b");
     const std::string here = fs::absolutePathOf(".");
     EXPECT_EQ(fs::absolutePathOf("x/../y"), here + "/y");

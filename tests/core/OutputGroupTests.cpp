@@ -4,72 +4,24 @@
 // (which has no exchange) each old file is moved aside before its new one comes.
 #include "Errors.h"
 #include "FileSystem.h"
+#include "FileSystemFolder.h"
 #include "Files.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 using namespace pelmaro;
+using testfiles::Folder;
+using testfiles::readWhole;
+using testfiles::writeFile;
 
 namespace {
 
-class Folder {
-public:
-    Folder() {
-        static std::atomic<int> count{0};
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("pelmaro-group-" + std::to_string(fs::processId()) + '-' +
-                  std::to_string(count++)))
-                    .generic_string();
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return path_ + '/' + name; }
-    std::vector<std::string> names() const {
-        std::vector<std::string> names;
-        EXPECT_EQ(fs::listFolder(path_, names), 0);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string path_;
-};
-
-void writeFile(const std::string& path, const std::string& text) {
-    fs::File file;
-    ASSERT_EQ(fs::createNew(path, 0666, file), 0) << path;
-    ASSERT_EQ(fs::writeAll(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                           text.size())),
-              0)
-        << path;
-}
-
-std::string readWhole(const std::string& path) {
-    fs::File file;
-    if (fs::openRegular(path, file) != 0)
-        return "<cannot open>";
-    std::string text;
-    std::vector<std::uint8_t> buffer(64);
-    for (std::size_t got = 1; got != 0;) {
-        if (fs::readSome(file, -1, buffer, got) != 0)
-            return "<read error>";
-        text.append(buffer.begin(), buffer.begin() + std::ptrdiff_t(got));
-    }
-    return text;
-}
-
 void writeThrough(AtomicFileWriter& writer, const std::string& text) {
-    writer.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    writer.write(testfiles::bytesOf(text));
     writer.commit();
 }
 

@@ -23,67 +23,28 @@ import os
 import pwd
 import shutil
 import stat
-import struct
 import subprocess
 import sys
 import tempfile
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
-import zlib
 
 from packaging_support import COMPONENTS, files_under
 from samples_support import SAMPLES_DIR, SOURCE_ROOT, check_outputs
 from window_driver import HELP_POINT, LIST_FILE, VERSION, WINDOW_TITLE, add_files, click, close, wait_until_drawn
 from xsession import XSession, wait_until
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from png_reading import png_pixels as read_png  # noqa: E402
+
 SAMPLE = "icon(32x32).raw"
 
 
 def png_pixels(path):
-    """(width, height, [(red, green, blue, alpha), ...]) of an 8-bit RGB or RGBA
-    PNG file without interlacing."""
+    """(width, height, [(red, green, blue, alpha), ...]) of a PNG file."""
     with open(path, "rb") as file:
-        data = file.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", f"{path}: not a PNG file"
-    position, compressed, header = 8, b"", None
-    while position < len(data):
-        length, kind = struct.unpack_from(">I4s", data, position)
-        body = data[position + 8:position + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            compressed += body
-        position += 12 + length
-    width, height, depth, colour_type, _, _, interlace = header
-    assert depth == 8 and colour_type in (2, 6) and interlace == 0, f"{path}: header {header}"
-    channels = 4 if colour_type == 6 else 3
-    stride = width * channels
-    raw = zlib.decompress(compressed)
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = row[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                row[i] = (row[i] + left) & 0xFF
-            elif kind == 2:
-                row[i] = (row[i] + up) & 0xFF
-            elif kind == 3:
-                row[i] = (row[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                guess = left + up - corner
-                nearest = min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - corner), 2, corner))
-                row[i] = (row[i] + nearest[2]) & 0xFF
-        rows.append(row)
-        previous = row
-    pixels = []
-    for row in rows:
-        for x in range(width):
-            values = tuple(row[x * channels:(x + 1) * channels])
-            pixels.append(values if channels == 4 else values + (255,))
-    return width, height, pixels
+        width, height, rgba = read_png(file.read())
+    return width, height, [tuple(rgba[i:i + 4]) for i in range(0, len(rgba), 4)]
 
 
 def check_installed_files(prefix):

@@ -7,17 +7,15 @@ under Wine (`ctest --preset windows`).
 Usage: check-golden.py [--run-with <program>] [--backslashes] <pelmaro-convert> [<case> ...]
 --run-with runs the converter through <program> (wine64). --backslashes gives
 the converter its paths with "\\" for "/", as Windows users write them (the
-files written are the same). Without case names every case is checked. Prints one line a failed case and exits with 1 when any
-failed.
+files written are the same). Without case names every case is checked.
+Prints one line a failed case and exits with 1 when any failed.
 """
 import importlib.util
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 INPUTS = os.path.join(HERE, "inputs")
@@ -26,92 +24,8 @@ EXPECTED = os.path.join(HERE, "expected")
 _spec = importlib.util.spec_from_file_location("make_golden", os.path.join(HERE, "make-golden.py"))
 make_golden = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(make_golden)
-
-
-def read_cases(path):
-    """The cases with the kind of comparison of each output (make-golden.py
-    keeps the names alone)."""
-    cases = []
-    with open(path, encoding="utf-8") as table:
-        for line in table:
-            if not line.strip() or line.lstrip().startswith("#"):
-                continue
-            key, *rest = make_golden.words(line.rstrip("\r\n"))
-            if key == "case":
-                cases.append({"name": rest[0], "in": [], "run": [], "out": []})
-            elif key == "in":
-                for word in rest:
-                    target, _, source = word.partition("=")
-                    cases[-1]["in"].append((target, source or target))
-            elif key == "run":
-                cases[-1]["run"] = rest
-            elif key == "out":
-                cases[-1]["out"].append((rest[0], rest[1:]))
-    return cases
-
-
-def png_pixels(data):
-    """(width, height, RGBA bytes) of a PNG of 8 bits a sample, not interlaced,
-    the PNGs the converter writes."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG")
-    at, idat, header, palette, trns = 8, b"", None, b"", b""
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        at += 12 + length
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"PLTE":
-            palette = body
-        elif kind == b"tRNS":
-            trns = body
-        elif kind == b"IDAT":
-            idat += body
-    width, height, depth, colour, _, _, interlace = header
-    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
-    if depth != 8 or interlace:
-        raise ValueError(f"PNG of depth {depth}, interlace {interlace}: not read here")
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            left = row[x - channels] if x >= channels else 0
-            up = previous[x]
-            upper_left = previous[x - channels] if x >= channels else 0
-            if kind == 1:
-                row[x] = (row[x] + left) & 255
-            elif kind == 2:
-                row[x] = (row[x] + up) & 255
-            elif kind == 3:
-                row[x] = (row[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - upper_left
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - upper_left)
-                guess = left if pa <= pb and pa <= pc else up if pb <= pc else upper_left
-                row[x] = (row[x] + guess) & 255
-        rows.append(bytes(row))
-        previous = row
-    rgba = bytearray()
-    for row in rows:
-        for x in range(width):
-            sample = row[x * channels:(x + 1) * channels]
-            if colour == 0:
-                rgba += bytes([sample[0]] * 3 + [255])
-            elif colour == 4:
-                rgba += bytes([sample[0]] * 3 + [sample[1]])
-            elif colour == 2:
-                rgba += sample + b"\xff"
-            elif colour == 6:
-                rgba += sample
-            else:
-                index = sample[0]
-                rgba += palette[index * 3:index * 3 + 3]
-                rgba.append(trns[index] if index < len(trns) else 255)
-    return width, height, bytes(rgba)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
+from png_reading import png_pixels  # noqa: E402
 
 
 def near_raw(kept, written, width, height, steps):
@@ -186,7 +100,7 @@ def main():
                                check=True).stdout.strip()
     if not signature.startswith(b"pelmaro-convert "):
         sys.exit(f"not the version line of pelmaro-convert: {signature}")
-    cases = read_cases(os.path.join(HERE, "cases.txt"))
+    cases = make_golden.read_cases(os.path.join(HERE, "cases.txt"))
     names = {case["name"] for case in cases}
     for name in arguments[1:]:
         if name not in names:

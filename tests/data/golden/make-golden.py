@@ -58,7 +58,8 @@ def read_cases(path):
             elif key == "run":
                 cases[-1]["run"] = rest
             elif key == "out":
-                cases[-1]["out"].append(rest[0])
+                # The name, then how the golden test compares it.
+                cases[-1]["out"].append((rest[0], rest[1:]))
             else:
                 raise ValueError(f"{path}:{number}: unknown line {key}")
     return cases
@@ -81,8 +82,9 @@ def make(converter, signature, case):
         if run.returncode != 0 or run.stderr:
             sys.exit(f"{case['name']}: exit {run.returncode}: {run.stderr.decode()}")
         written = files_below(root) - {target for target, _ in case["in"]}
-        if written != set(case["out"]):
-            sys.exit(f"{case['name']}: wrote {sorted(written)}, the table says {case['out']}")
+        wanted = {name for name, _ in case["out"]}
+        if written != wanted:
+            sys.exit(f"{case['name']}: wrote {sorted(written)}, the table says {sorted(wanted)}")
         for target, source in case["in"]:
             with open(os.path.join(root, target), "rb") as a, \
                     open(os.path.join(INPUTS, source), "rb") as b:
@@ -90,7 +92,7 @@ def make(converter, signature, case):
                     sys.exit(f"{case['name']}: {target} changed")
         kept = os.path.join(EXPECTED, case["name"])
         shutil.rmtree(kept, ignore_errors=True)
-        for name in case["out"]:
+        for name, _ in case["out"]:
             os.makedirs(os.path.dirname(os.path.join(kept, name)), exist_ok=True)
             with open(os.path.join(root, name), "rb") as output:
                 data = output.read()

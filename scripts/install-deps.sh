@@ -6,7 +6,7 @@
 #          which the firmware tests compile the C output with)
 #   fuzz   clang and its libFuzzer runtime, for the fuzz targets
 #   windows  MinGW-w64 and Wine, to cross-build pelmaro-convert.exe and run it
-#          (the `windows` preset)
+#          (the `windows` preset), and groff for the text of its manual in the zip
 set -euo pipefail
 
 build_packages=(cmake g++ make qt6-base-dev libstb-dev libcli11-dev libgl-dev fonts-dejavu-core fonts-liberation2 dpkg-dev file)
@@ -14,7 +14,7 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xdotool x
                lintian bash-completion gcc ninja-build zlib1g-dev gcc-avr avr-libc
                gcc-arm-none-eabi libnewlib-arm-none-eabi)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
-windows_packages=(g++-mingw-w64-x86-64-posix wine64 ninja-build)
+windows_packages=(g++-mingw-w64-x86-64-posix wine64 ninja-build groff-base)
 
 wanted=("${build_packages[@]}")
 for set in "$@"; do

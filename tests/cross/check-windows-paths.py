@@ -3,7 +3,8 @@
 this system, C: the folder drive_c of WINEPREFIX):
 
 - two outputs whose names differ in letter case alone are one file there: both
-  inputs are refused, naming each other, and nothing is written;
+  inputs are refused, naming each other, and nothing is written; so are two
+  names of one folder (sub and SUB), as two names of one file are on Linux;
 - a drive letter and "\\" in the input and in -o: C headers named after the
   file alone (logo, not Z_...);
 - an output folder whose path is longer than MAX_PATH (260 characters);
@@ -54,6 +55,12 @@ with tempfile.TemporaryDirectory(prefix="pelmaro-paths-") as folder:
         failures.append(f"letter case: exit {run.returncode}, {errors!r}")
     if os.path.exists(os.path.join(folder, "out")) and files_under(os.path.join(folder, "out")):
         failures.append(f"letter case: wrote {files_under(os.path.join(folder, 'out'))}")
+
+    run = convert("in\\logo.png", "IN\\logo.png", cwd=folder)
+    errors = run.stderr.decode("utf-8", "replace")
+    if run.returncode != 1 or errors.count("writes too") != 2 or \
+            os.path.exists(os.path.join(folder, "in", "logo.RAW")):
+        failures.append(f"two names of one folder: exit {run.returncode}, {errors!r}")
 
     run = convert("-f", "c", "-o", windows(folder) + "\\headers",
                   windows(folder) + "\\in\\logo.png", cwd=folder)

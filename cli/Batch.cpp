@@ -22,6 +22,15 @@ namespace pelmaro::cli {
 
 namespace {
 
+// Whether this build starts threads of its own. WebAssembly built without
+// them (the `web` preset) converts one file after another in the calling
+// thread, whatever --jobs asks for.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool threadsAvailable = false;
+#else
+constexpr bool threadsAvailable = true;
+#endif
+
 struct Outcome {
     std::vector<PlannedOutput> written;
     std::optional<FlashCost> cost;
@@ -47,7 +56,8 @@ class Conversions {
 public:
     Conversions(const std::vector<InputPlan>& plans, const ConvertOptions& options, int jobs)
         : plans_(plans), options_(options), outcomes_(plans.size()) {
-        const std::size_t count = std::min<std::size_t>(std::max(jobs, 1), plans.size());
+        const std::size_t count =
+            threadsAvailable ? std::min<std::size_t>(std::max(jobs, 1), plans.size()) : 0;
         try {
             for (std::size_t i = 0; i < count; ++i)
                 workers_.emplace_back([this] { work(); });

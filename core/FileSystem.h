@@ -1,6 +1,7 @@
 // The system's files, one function an operation. Everything the program asks
 // of the file system goes through here; FileSystemPosix.cpp implements it for
-// POSIX systems, and a build for another system puts its own file beside it.
+// POSIX systems and Emscripten's WebAssembly, and a build for another system
+// puts its own file beside it.
 //
 // Paths are UTF-8. A function that can fail returns 0 or the errno value of the
 // failure (ENOENT, EACCES, ENOSPC, ...), the same values on every system, so
@@ -115,7 +116,8 @@ int remove(const std::string& path);
 int makeFolders(const std::string& path);
 
 // Opens (creating it when missing) the lock file `path` read-only and takes
-// its exclusive lock without waiting; EWOULDBLOCK while another holds it.
+// its exclusive lock without waiting; EWOULDBLOCK while another holds it. On
+// WebAssembly the lock holds within the process alone.
 int tryLock(const std::string& path, File& lock);
 
 // A write beyond the process's file size limit fails (as "Disk full") instead

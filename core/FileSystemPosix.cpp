@@ -1,4 +1,10 @@
-// FileSystem.h on POSIX systems (Linux: unnamed files and exchanged names).
+// FileSystem.h on POSIX systems (Linux: unnamed files and exchanged names), and
+// on Emscripten's WebAssembly, whose files are those of the system the program
+// runs on (Node) or of memory (a page): it has neither unnamed files nor
+// exchanged names, and its flock() locks nothing, so that the locks of
+// tryLock() are kept here. There getpid() is the same for every process and
+// isatty() says yes for standard output and error whatever they are: Node
+// answers instead.
 #include "FileSystem.h"
 
 #include <algorithm>
@@ -10,6 +16,11 @@
 #include <fcntl.h>
 #include <limits>
 #include <sched.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <map>
+#include <mutex>
+#endif
 #include <string>
 #include <string_view>
 #include <sys/file.h>
@@ -17,6 +28,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+// Linux's unnamed files (O_TMPFILE, named through /proc/self/fd). Emscripten's
+// headers define O_TMPFILE, but its file systems make no such file.
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+#define PELMARO_UNNAMED_FILES 1
+#endif
 
 namespace pelmaro::fs {
 
@@ -42,21 +59,64 @@ std::string selfLink(const File& file) {
     return "/proc/self/fd/" + std::to_string(fd(file));
 }
 
+#ifdef PELMARO_UNNAMED_FILES
 // A file system without unnamed files answers O_TMPFILE with one of these.
 int withoutUnnamedFiles(int error) {
     return error == EOPNOTSUPP || error == EINVAL || error == EISDIR ? ENOTSUP : error;
 }
+#endif
 
+#ifdef RENAME_EXCHANGE
 // One that cannot exchange two names answers with one of these.
 int withoutExchange(int error) {
     return error == EINVAL || error == ENOSYS ? ENOTSUP : error;
 }
+#endif
+
+#ifdef __EMSCRIPTEN__
+// Node's answers; a page, which has no process nor terminal, gets -1 and 0.
+EM_JS(int, nodeProcessId, (), {
+    return typeof process === 'object' && process.pid ? process.pid : -1;
+});
+// Whether the descriptor writes to a terminal, and its columns (0 when none).
+// Under Node (NODERAWFS) each descriptor stands on one of Node's.
+EM_JS(int, nodeTerminalColumns, (int descriptor, int columnsWanted), {
+    if (typeof process !== 'object' || typeof require !== 'function')
+        return 0;
+    var stream = FS.getStream(descriptor);
+    if (!stream || typeof stream.nfd !== 'number' || !require('tty').isatty(stream.nfd))
+        return 0;
+    if (!columnsWanted)
+        return 1;
+    var node = stream.nfd === 1 ? process.stdout : stream.nfd === 2 ? process.stderr : null;
+    return node && node.columns > 0 ? node.columns : 0;
+});
+
+// The locks taken by tryLock(): the identity of each locked file, and the
+// descriptor that holds its lock until it is closed. A lock holds against the
+// other descriptors of this process only.
+std::mutex lockTable;
+std::map<std::string, int>& heldLocks() {
+    static std::map<std::string, int> held;
+    return held;
+}
+
+void dropLock(int descriptor) {
+    const std::lock_guard guard(lockTable);
+    std::erase_if(heldLocks(), [&](const auto& held) { return held.second == descriptor; });
+}
+#endif
 
 } // namespace
 
 void File::close() {
-    if (handle_ != -1)
-        ::close(static_cast<int>(std::exchange(handle_, -1)));
+    if (handle_ == -1)
+        return;
+    const int descriptor = static_cast<int>(std::exchange(handle_, -1));
+#ifdef __EMSCRIPTEN__
+    dropLock(descriptor);
+#endif
+    ::close(descriptor);
 }
 
 int openRegular(const std::string& path, File& file, bool* notRegular) {
@@ -206,7 +266,7 @@ int checkWritable(const std::string& path) {
 }
 
 int createUnnamed(const std::string& folder, unsigned mode, File& file) {
-#ifdef O_TMPFILE
+#ifdef PELMARO_UNNAMED_FILES
     const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode_t(mode));
     return descriptor < 0 ? withoutUnnamedFiles(errno) : opened(descriptor, file);
 #else
@@ -264,8 +324,18 @@ int tryLock(const std::string& path, File& lock) {
     File file;
     if (const int error = opened(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666), file))
         return error;
+#ifdef __EMSCRIPTEN__
+    struct stat status {};
+    if (::fstat(fd(file), &status) != 0)
+        return errno;
+    const std::string identity = std::to_string(status.st_dev) + ':' + std::to_string(status.st_ino);
+    const std::lock_guard guard(lockTable);
+    if (!heldLocks().emplace(identity, fd(file)).second)
+        return EWOULDBLOCK;
+#else
     if (::flock(fd(file), LOCK_EX | LOCK_NB) != 0)
         return errno;
+#endif
     lock = std::move(file);
     return 0;
 }
@@ -285,14 +355,20 @@ bool namesIgnoreLetterCase() {
 }
 
 long long processId() {
+#ifdef __EMSCRIPTEN__
+    if (const int id = nodeProcessId(); id > 0)
+        return id;
+#endif
     return static_cast<long long>(::getpid());
 }
 
 int processorCount() {
+#ifndef __EMSCRIPTEN__ // which has no affinity
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
         return CPU_COUNT(&set);
+#endif
     const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? int(online) : 1;
 }
@@ -307,14 +383,22 @@ void setUpConsole() {}
 void restoreConsole() {}
 
 bool isTerminal(std::FILE* stream) {
+#ifdef __EMSCRIPTEN__
+    return nodeTerminalColumns(::fileno(stream), 0) == 1;
+#else
     return ::isatty(::fileno(stream)) == 1;
+#endif
 }
 
 int terminalColumns(std::FILE* stream) {
+#ifdef __EMSCRIPTEN__
+    return nodeTerminalColumns(::fileno(stream), 1);
+#else
     winsize size{};
     if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0)
         return size.ws_col;
     return 0;
+#endif
 }
 
 std::FILE* takeStandardError() {

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, with apt-get (through sudo
-# when not root). Usage: scripts/install-deps.sh [build] [test] [fuzz] [windows]
+# when not root). Usage: scripts/install-deps.sh [build] [test] [fuzz] [windows] [web]
 #   build  the programs, their manual pages and the Debian package (always)
 #   test   the Release suite and the benchmarks (with avr-gcc and arm-none-eabi-gcc,
 #          which the firmware tests compile the C output with)
 #   fuzz   clang and its libFuzzer runtime, for the fuzz targets
 #   windows  MinGW-w64 and Wine, to cross-build pelmaro-convert.exe and run it
 #          (the `windows` preset), and groff for the text of its manual in the zip
+#   web    Emscripten (with its clang, lld, binaryen and the acorn module it runs
+#          under Node), to build the engine and pelmaro-convert to WebAssembly
+#          and run them and their tests in Node (the `web` preset)
 set -euo pipefail
 
 build_packages=(cmake g++ make qt6-base-dev libstb-dev libcli11-dev libgl-dev fonts-dejavu-core fonts-liberation2 dpkg-dev file)
@@ -15,6 +18,7 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xdotool x
                gcc-arm-none-eabi libnewlib-arm-none-eabi)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 ninja-build groff-base)
+web_packages=(emscripten node-acorn nodejs python3 ninja-build)
 
 wanted=("${build_packages[@]}")
 for set in "$@"; do
@@ -23,7 +27,8 @@ for set in "$@"; do
     test) wanted+=("${test_packages[@]}") ;;
     fuzz) wanted+=("${fuzz_packages[@]}") ;;
     windows) wanted+=("${windows_packages[@]}") ;;
-    *) echo "usage: $0 [build] [test] [fuzz] [windows]" >&2; exit 2 ;;
+    web) wanted+=("${web_packages[@]}") ;;
+    *) echo "usage: $0 [build] [test] [fuzz] [windows] [web]" >&2; exit 2 ;;
   esac
 done
 

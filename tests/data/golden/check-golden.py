@@ -2,10 +2,11 @@
 """Runs a built pelmaro-convert over cases of cases.txt and compares what it
 writes with expected/, as the golden test of the test suite does, for builds
 that have no test suite: pelmaro-convert.exe cross-built for Windows and run
-under Wine (`ctest --preset windows`).
+under Wine (`ctest --preset windows`), and pelmaro-convert.js built to
+WebAssembly and run in Node (`ctest --preset web`).
 
 Usage: check-golden.py [--run-with <program>] [--backslashes] <pelmaro-convert> [<case> ...]
---run-with runs the converter through <program> (wine64). --backslashes gives
+--run-with runs the converter through <program> (wine64, node). --backslashes gives
 the converter its paths with "\\" for "/", as Windows users write them (the
 files written are the same). Without case names every case is checked.
 Prints one line a failed case and exits with 1 when any failed.

@@ -4,28 +4,21 @@
 and its drive's colon escaped, as make and Ninja on Windows read it.
 
   check-depfile-drive.py --run-with WINE CONVERTER INPUT_RAW"""
-import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--run-with", default="")
-parser.add_argument("converter")
-parser.add_argument("raw")
-args = parser.parse_args()
-emulator = [args.run_with] if args.run_with else []
+from emulated import arguments
+
+args, converter = arguments("raw")
 
 with tempfile.TemporaryDirectory(prefix="pelmaro-drive-") as folder:
     shutil.copy(args.raw, os.path.join(folder, "art(13x7).raw"))
     windows = "Z:" + folder.replace("/", "\\")
-    run = subprocess.run(emulator + [args.converter, "--depfile", windows + "\\art.d",
-                                     windows + "\\art(13x7).raw"],
-                         capture_output=True, timeout=100)
+    run = converter.run("--depfile", windows + "\\art.d", windows + "\\art(13x7).raw", cwd=folder)
     if run.returncode != 0:
-        sys.exit("the converter failed: " + run.stderr.decode("utf-8", "replace"))
+        sys.exit("the converter failed: " + run.errors)
     with open(os.path.join(folder, "art.d"), encoding="utf-8") as file:
         text = file.read()
     at = "Z\\:" + folder

@@ -8,28 +8,21 @@ build, the earlier files kept and no temporary file left behind:
 - a missing input.
 
   check-faults.py --run-with WINE CONVERTER PICTURE_PNG"""
-import argparse
 import os
 import shutil
 import stat
-import subprocess
 import sys
 import tempfile
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--run-with", default="")
-parser.add_argument("converter")
-parser.add_argument("picture")
-args = parser.parse_args()
-args.converter = os.path.abspath(args.converter)
-emulator = [args.run_with] if args.run_with else []
+from emulated import arguments
+
+args, converter = arguments("picture")
 failures = []
 
 
 def convert(*words, cwd):
-    run = subprocess.run(emulator + [args.converter, *words], cwd=cwd, capture_output=True,
-                         timeout=100)
-    return run.returncode, run.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
+    run = converter.run(*words, cwd=cwd)
+    return run.returncode, run.errors
 
 
 def check(name, got, expected):

@@ -10,20 +10,15 @@ or kept file stays in the folder.
 The RAW input has a mask plane: it gives a picture and a mask BMP. The case runs
 twice, holding the picture, then the mask, so that one run fails on the output
 placed second."""
-import argparse
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--run-with", default="")
-parser.add_argument("converter")
-parser.add_argument("hold_open")
-parser.add_argument("raw")
-args = parser.parse_args()
-emulator = [args.run_with] if args.run_with else []
+from emulated import arguments
+
+args, converter = arguments("hold_open", "raw")
 
 failures = []
 for held in ["art(13x7).BMP", "art(13x7)_mask.BMP"]:
@@ -33,17 +28,16 @@ for held in ["art(13x7).BMP", "art(13x7)_mask.BMP"]:
         for name, content in earlier.items():
             with open(os.path.join(folder, name), "wb") as file:
                 file.write(content)
-        holder = subprocess.Popen(emulator + [args.hold_open, held], cwd=folder,
+        holder = subprocess.Popen(converter.emulator + [args.hold_open, held], cwd=folder,
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         try:
             if holder.stdout.readline().strip() != b"held":
                 sys.exit("the helper could not hold " + held)
-            run = subprocess.run(emulator + [args.converter, "art(13x7).raw"], cwd=folder,
-                                 capture_output=True, timeout=100)
+            run = converter.run("art(13x7).raw", cwd=folder)
         finally:
             holder.stdin.close()
             holder.wait(timeout=60)
-        stderr = run.stderr.decode("utf-8", "replace")
+        stderr = run.errors
         where = f"holding {held}: "
         if run.returncode == 0:
             failures.append(where + "the converter succeeded")

@@ -13,26 +13,16 @@ this system, C: the folder drive_c of WINEPREFIX):
   C:\\, never the drive's current folder C:).
 
   check-windows-paths.py --run-with WINE CONVERTER PICTURE_PNG"""
-import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--run-with", default="")
-parser.add_argument("converter")
-parser.add_argument("picture")
-args = parser.parse_args()
-args.converter = os.path.abspath(args.converter)
-emulator = [args.run_with] if args.run_with else []
+from emulated import arguments
+
+args, converter = arguments("picture")
 failures = []
-
-
-def convert(*words, cwd):
-    return subprocess.run(emulator + [args.converter, *words], cwd=cwd, capture_output=True,
-                          timeout=100)
+convert = converter.run
 
 
 def files_under(folder):

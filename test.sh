@@ -8,7 +8,9 @@
 #                      PELMARO_FUZZ_SECONDS (default 60) from its seeds (preset
 #                      fuzz, clang, build-fuzz/), then pelmaro-convert.exe
 #                      cross-built with MinGW-w64 and its tests under Wine
-#                      (preset windows, build-windows/). CI runs this.
+#                      (preset windows, build-windows/), then the engine and
+#                      the converter built to WebAssembly and their tests in
+#                      Node (preset web, build-web/). CI runs this.
 #   ./test.sh --quick  the Release build and its tests only (clang, which only
 #                      the fuzz targets need, is then not installed).
 # The package test is left out of the sanitizer run: a package is made from the
@@ -31,7 +33,7 @@ stage_done() {
 }
 
 if $all; then
-  scripts/install-deps.sh test fuzz windows
+  scripts/install-deps.sh test fuzz windows web
 else
   scripts/install-deps.sh test
 fi
@@ -60,4 +62,10 @@ if $all; then
   stage_done "Windows build"
   ctest --preset windows -j"$jobs"
   stage_done "Windows tests under Wine"
+
+  cmake --preset web
+  cmake --build --preset web -j"$jobs"
+  stage_done "WebAssembly build"
+  ctest --preset web -j"$jobs"
+  stage_done "WebAssembly tests in Node"
 fi

@@ -241,9 +241,11 @@ async function convert() {
   showStatus(lines.join('\n'));
 }
 
-// Each command runs alone; its failure is shown on the status line.
+// Each command runs alone; the status line tells of the last one: its
+// failure, or what Convert did.
 function command(work) {
   return async () => {
+    showStatus('');
     for (const button of buttons)
       button.disabled = true;
     try {

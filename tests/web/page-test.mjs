@@ -3,8 +3,9 @@
 // previewed (its pixels as RGB565 expands them, its mask plane black and
 // white), and Convert downloads exactly the bytes that pelmaro-convert
 // writes for it (the golden case below). A file whose size is unknown fails
-// with its name and the converter's message. The page asks for nothing
-// outside its own origin.
+// with its name and the converter's message. A table of conversions (a PNG,
+// a BMP, two RAW files at once) gives the bytes of their golden cases. The
+// page asks for nothing outside its own origin.
 //
 // Usage: node page-test.mjs --page <folder> --server <serve.py> --golden <tests/data/golden>
 //                           [--chromium /usr/bin/chromium]
@@ -37,7 +38,9 @@ const goldenCase = 'bmp-with-mask';
 const expectedOutputs = ['art(13x7).BMP', 'art(13x7)_mask.BMP'];
 const rawPath = path.join(golden, 'inputs', rawName);
 
-function caseOutputs(caseName) {
+// The outputs of a case of cases.txt, which must run pelmaro-convert on
+// `input` alone, without options.
+function caseOutputs(caseName, input) {
   const lines = readFileSync(path.join(golden, 'cases.txt'), 'utf8').split('\n');
   const start = lines.indexOf(`case ${caseName}`);
   assert.ok(start >= 0, `no case ${caseName}`);
@@ -46,9 +49,19 @@ function caseOutputs(caseName) {
     if (!line.startsWith('  ')) break;
     body.push(line.trim());
   }
-  assert.deepEqual(body.filter((l) => l.startsWith('run ')), [`run ${rawName}`]);
+  assert.deepEqual(body.filter((l) => l.startsWith('run ')), [`run ${input}`]);
   return body.filter((l) => l.startsWith('out ')).map((l) => l.split(' ')[1]);
 }
+
+// Conversions through the page: the files chosen, and for each the golden
+// case that converts it alone; one output is downloaded as it is, several in
+// one zip archive.
+const conversions = [
+  { inputs: ['rgb.png'], cases: ['raw-rgb'], download: 'rgb.RAW' },
+  { inputs: ['plain.bmp'], cases: ['raw-bmp'], download: 'plain.RAW' },
+  { inputs: ['art(13x7).raw', 'plain(17x5).raw'], cases: ['bmp-with-mask', 'bmp-without-mask'],
+    download: 'converted.zip' },
+];
 
 // The zip archive of stored files the page downloads for several outputs.
 function storedFiles(archive) {
@@ -111,8 +124,21 @@ try {
   const requested = [];
   context.on('request', (request) => requested.push(request.url()));
   const page = await context.newPage();
+  // Uncaught errors, and the console's errors (a refusal by the page's
+  // Content-Security-Policy among them).
   const pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error')
+      pageErrors.push(message.text());
+  });
+  const chooseFiles = async (files) => {
+    const [chooser] = await Promise.all([
+      page.waitForEvent('filechooser'),
+      page.getByRole('button', { name: 'Add file(s)...' }).click(),
+    ]);
+    await chooser.setFiles(files);
+  };
   await page.goto(`${origin}/`);
   await page.waitForSelector('html[data-ready="true"]');
 
@@ -158,7 +184,7 @@ try {
   assert.ok(new Set(expected.mask.map(String)).size === 2, 'the fixture has both mask colours');
 
   // Convert: one input, two outputs, one zip download of both.
-  const outputs = caseOutputs(goldenCase);
+  const outputs = caseOutputs(goldenCase, rawName);
   assert.deepEqual(outputs, expectedOutputs);
   const [download] = await Promise.all([
     page.waitForEvent('download'),
@@ -183,11 +209,7 @@ try {
   assert.equal(await page.locator('#type-value').textContent(), 'None');
   const unsized = path.join(scratch, 'unsized.raw');
   writeFileSync(unsized, Buffer.alloc(8));
-  const [secondChooser] = await Promise.all([
-    page.waitForEvent('filechooser'),
-    page.getByRole('button', { name: 'Add file(s)...' }).click(),
-  ]);
-  await secondChooser.setFiles(unsized);
+  await chooseFiles(unsized);
   await page.waitForFunction(() => document.querySelectorAll('#file-rows tr').length === 1);
   assert.deepEqual(await row.locator('td').allTextContents(), ['unsized.raw', 'Unknown']);
   let downloaded = false;
@@ -197,6 +219,33 @@ try {
   const message = await page.getByRole('status').textContent();
   assert.match(message, /^unsized\.raw: size unknown/);
   assert.equal(downloaded, false);
+
+  // Each conversion of the table gives the bytes of its golden cases.
+  for (const { inputs, cases, download: downloadName } of conversions) {
+    await page.getByRole('button', { name: 'Clear list' }).click();
+    await chooseFiles(inputs.map((name) => path.join(golden, 'inputs', name)));
+    await page.waitForFunction((count) => document.querySelectorAll('#file-rows tr').length === count,
+                               inputs.length);
+    const [converted] = await Promise.all([
+      page.waitForEvent('download'),
+      page.getByRole('button', { name: 'Convert' }).click(),
+    ]);
+    assert.equal(converted.suggestedFilename(), downloadName);
+    const saved = path.join(scratch, downloadName);
+    await converted.saveAs(saved);
+    const expectedFiles = inputs.flatMap((input, i) =>
+      caseOutputs(cases[i], input).map((name) => [name, path.join(golden, 'expected', cases[i], name)]));
+    const got = downloadName.endsWith('.zip')
+      ? storedFiles(readFileSync(saved))
+      : new Map([[downloadName, readFileSync(saved)]]);
+    assert.deepEqual([...got.keys()], expectedFiles.map(([name]) => name), inputs.join(' '));
+    for (const [name, file] of expectedFiles)
+      assert.ok(Buffer.compare(got.get(name), readFileSync(file)) === 0,
+                `${name}: bytes differ from the golden file`);
+    const files = inputs.length === 1 ? 'file' : 'files';
+    await page.waitForFunction((pattern) => new RegExp(pattern).test(
+      document.querySelector('[role="status"]').textContent), `^Converted ${inputs.length} ${files} in \\d+ ms$`);
+  }
 
   // Everything came from the page's own origin, the engine's WebAssembly too.
   const outside = requested.filter((url) => !url.startsWith(`${origin}/`) && !url.startsWith('blob:'));

@@ -269,6 +269,20 @@ $('remove-file').addEventListener('click', command(async () => removeSelected())
 $('clear-list').addEventListener('click', command(async () => clearList()));
 $('convert').addEventListener('click', command(convert));
 
+// Files dropped on the list are added as those chosen are.
+const listBox = $('list-box');
+listBox.addEventListener('dragover', (event) => {
+  if (event.dataTransfer.types.includes('Files')) {
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+  }
+});
+listBox.addEventListener('drop', (event) => {
+  event.preventDefault();
+  const files = [...event.dataTransfer.files];
+  command(() => addFiles(files))();
+});
+
 // Up and Down move through the list as in the window.
 rows.addEventListener('keydown', (event) => {
   if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {

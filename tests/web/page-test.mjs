@@ -142,6 +142,13 @@ try {
   await page.goto(`${origin}/`);
   await page.waitForSelector('html[data-ready="true"]');
 
+  // The page's own policy: its origin alone, WebAssembly compiled, nothing
+  // evaluated from text nor inline.
+  const policy = await page.locator('meta[http-equiv="Content-Security-Policy"]').getAttribute('content');
+  assert.match(policy, /(^|; )default-src 'self'(;|$)/);
+  assert.match(policy, /(^|; )script-src 'self' 'wasm-unsafe-eval'(;|$)/);
+  assert.doesNotMatch(policy, /'unsafe-inline'|'unsafe-eval'|\*|https?:/);
+
   // Every control has its name.
   for (const name of ['Add file(s)...', 'Remove', 'Clear list', 'Convert'])
     await page.getByRole('button', { name, exact: true }).waitFor();
@@ -242,10 +249,20 @@ try {
     for (const [name, file] of expectedFiles)
       assert.ok(Buffer.compare(got.get(name), readFileSync(file)) === 0,
                 `${name}: bytes differ from the golden file`);
+    if (inputs.length === 1 && inputs[0].endsWith('.bmp'))
+      assert.ok(await page.getByText('Mask [filename]_mask.bmp not found.').isVisible(),
+                'a bitmap without its mask file says so');
     const files = inputs.length === 1 ? 'file' : 'files';
     await page.waitForFunction((pattern) => new RegExp(pattern).test(
       document.querySelector('[role="status"]').textContent), `^Converted ${inputs.length} ${files} in \\d+ ms$`);
   }
+
+  // Remove takes the current row (the last added) and shows the one left.
+  await page.getByRole('button', { name: 'Remove' }).click();
+  await page.waitForFunction(() => document.querySelectorAll('#file-rows tr').length === 1);
+  assert.deepEqual(await row.locator('td').allTextContents(), [rawName, '13x7']);
+  await page.waitForFunction(() => document.getElementById('width-value').textContent === '13');
+  assert.equal(await page.locator('#type-value').textContent(), 'RAW');
 
   // Everything came from the page's own origin, the engine's WebAssembly too.
   const outside = requested.filter((url) => !url.startsWith(`${origin}/`) && !url.startsWith('blob:'));

@@ -4,7 +4,8 @@
 // white), and Convert downloads exactly the bytes that pelmaro-convert
 // writes for it (the golden case below). A file whose size is unknown fails
 // with its name and the converter's message. A table of conversions (a PNG,
-// a BMP, two RAW files at once) gives the bytes of their golden cases. The
+// a BMP, two RAW files at once) gives the bytes of their golden cases; a
+// file of another type is refused, Up and Remove move through the list. The
 // page asks for nothing outside its own origin.
 //
 // Usage: node page-test.mjs --page <folder> --server <serve.py> --golden <tests/data/golden>
@@ -257,11 +258,26 @@ try {
       document.querySelector('[role="status"]').textContent), `^Converted ${inputs.length} ${files} in \\d+ ms$`);
   }
 
-  // Remove takes the current row (the last added) and shows the one left.
+  // A file of another type than the list's is refused, the list kept.
+  await chooseFiles(path.join(golden, 'inputs', 'plain.bmp'));
+  await page.waitForFunction(() => document.querySelector('[role="status"]').textContent ===
+                             'Cannot add files with different extensions!');
+  assert.equal(await row.count(), 2);
+  assert.equal(await page.locator('#type-value').textContent(), 'RAW');
+
+  // The last added is the current row; Up moves to the one above and shows
+  // it, and Remove takes it, showing the one left.
+  assert.equal(await page.locator('#file-rows tr[aria-selected="true"] td').first().textContent(),
+               'plain(17x5).raw');
+  await page.locator('#file-rows tr[aria-selected="true"]').focus();
+  await page.keyboard.press('ArrowUp');
+  await page.waitForFunction(() => document.getElementById('width-value').textContent === '13');
+  assert.equal(await page.locator('#file-rows tr[aria-selected="true"] td').first().textContent(), rawName);
   await page.getByRole('button', { name: 'Remove' }).click();
   await page.waitForFunction(() => document.querySelectorAll('#file-rows tr').length === 1);
-  assert.deepEqual(await row.locator('td').allTextContents(), [rawName, '13x7']);
-  await page.waitForFunction(() => document.getElementById('width-value').textContent === '13');
+  assert.deepEqual(await row.locator('td').allTextContents(), ['plain(17x5).raw', '17x5']);
+  await page.waitForFunction(() => document.getElementById('width-value').textContent === '17');
+  assert.equal(await page.locator('#height-value').textContent(), '5');
   assert.equal(await page.locator('#type-value').textContent(), 'RAW');
 
   // Everything came from the page's own origin, the engine's WebAssembly too.

@@ -142,6 +142,7 @@ try {
   };
   await page.goto(`${origin}/`);
   await page.waitForSelector('html[data-ready="true"]');
+  assert.match(await page.title(), /^Pelmaro v\d+\.\d+$/);
 
   // The page's own policy: its origin alone, WebAssembly compiled, nothing
   // evaluated from text nor inline.

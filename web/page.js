@@ -268,6 +268,7 @@ fileInput.addEventListener('change', command(async () => {
 $('remove-file').addEventListener('click', command(async () => removeSelected()));
 $('clear-list').addEventListener('click', command(async () => clearList()));
 $('convert').addEventListener('click', command(convert));
+$('about').addEventListener('click', () => $('about-box').showModal());
 
 // Files dropped on the list are added as those chosen are.
 const listBox = $('list-box');

@@ -157,6 +157,12 @@ try {
   for (const name of ['Image', 'Mask'])
     await page.getByRole('img', { name, exact: true }).waitFor({ state: 'attached' });
   await page.getByRole('checkbox', { name: /Get size from filename/ }).waitFor();
+  await page.getByRole('button', { name: 'About' }).click();
+  const about = page.getByRole('dialog', { name: 'Information' });
+  await about.waitFor();
+  assert.match(await about.textContent(), /Converts pictures between RGB565 RAW images/);
+  await about.getByRole('button', { name: 'OK' }).click();
+  await about.waitFor({ state: 'hidden' });
   assert.deepEqual(await page.getByRole('columnheader').allTextContents(), ['Filename', 'Size']);
 
   // Add the file through the chooser.

@@ -124,6 +124,11 @@ try {
   const context = await browser.newContext({ acceptDownloads: true });
   const requested = [];
   context.on('request', (request) => requested.push(request.url()));
+  const failed = [];
+  context.on('response', (response) => {
+    if (response.status() >= 400)
+      failed.push(`${response.status()} ${response.url()}`);
+  });
   const page = await context.newPage();
   // Uncaught errors, and the console's errors (a refusal by the page's
   // Content-Security-Policy among them).
@@ -150,6 +155,21 @@ try {
   assert.match(policy, /(^|; )default-src 'self'(;|$)/);
   assert.match(policy, /(^|; )script-src 'self' 'wasm-unsafe-eval'(;|$)/);
   assert.doesNotMatch(policy, /'unsafe-inline'|'unsafe-eval'|\*|https?:/);
+
+  // The manifest and the icons it names are served.
+  const icons = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    const manifest = await (await fetch(link.href)).json();
+    return Promise.all(manifest.icons.map(async (icon) => {
+      const response = await fetch(new URL(icon.src, link.href));
+      return [icon.src, response.status, response.headers.get('content-type')];
+    }));
+  });
+  assert.ok(icons.length > 0);
+  for (const [src, code, type] of icons) {
+    assert.equal(code, 200, src);
+    assert.match(type, /^image\//, src);
+  }
 
   // Every control has its name.
   for (const name of ['Add file(s)...', 'Remove', 'Clear list', 'Convert'])
@@ -292,6 +312,7 @@ try {
   assert.deepEqual(outside, []);
   assert.ok(requested.some((url) => url.endsWith('/pelmaro-engine.wasm')), 'the engine was fetched');
   assert.deepEqual(pageErrors, []);
+  assert.deepEqual(failed, []);
   console.log(`web page: ${requested.length} requests, all from ${origin}`);
 } finally {
   await browser.close();

@@ -15,9 +15,12 @@ const buttons = ['add-files', 'remove-file', 'clear-list', 'convert'].map($);
 const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
 const pending = new Map();
 let nextRequest = 1;
+let workerFailure = null;
 
 function ask(kind, message) {
   const id = nextRequest++;
+  if (workerFailure)
+    return Promise.reject(new Error(workerFailure));
   return new Promise((resolve, reject) => {
     pending.set(id, { resolve, reject });
     worker.postMessage({ id, kind, ...message });
@@ -32,9 +35,16 @@ worker.onmessage = ({ data }) => {
   else
     request.resolve(data.reply);
 };
+// A worker that could not start answers nothing: every request waiting on it
+// fails with the reason.
 worker.onerror = (event) => {
   event.preventDefault();
-  showStatus(`The engine could not be started: ${event.message || 'unknown error'}`);
+  const reason = `The engine could not be started: ${event.message || 'unknown error'}`;
+  workerFailure = reason;
+  for (const request of pending.values())
+    request.reject(new Error(reason));
+  pending.clear();
+  showStatus(reason);
 };
 
 // The list: {name, file, size} in the order added; `selected` is the current row.

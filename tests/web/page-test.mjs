@@ -60,6 +60,11 @@ function caseOutputs(caseName, input) {
 const conversions = [
   { inputs: ['rgb.png'], cases: ['raw-rgb'], download: 'rgb.RAW' },
   { inputs: ['plain.bmp'], cases: ['raw-bmp'], download: 'plain.RAW' },
+  // The mask file is listed too, so it is converted as well (no golden case
+  // converts it alone); the bitmap takes it as its mask all the same.
+  { inputs: ['pic.bmp', 'pic_mask.bmp'], cases: ['raw-bmp-mask-file', null],
+    unchecked: ['pic_mask.RAW'], download: 'converted.zip' },
+  // Last: the list the checks after the table start from.
   { inputs: ['art(13x7).raw', 'plain(17x5).raw'], cases: ['bmp-with-mask', 'bmp-without-mask'],
     download: 'converted.zip' },
 ];
@@ -256,7 +261,7 @@ try {
   assert.equal(downloaded, false);
 
   // Each conversion of the table gives the bytes of its golden cases.
-  for (const { inputs, cases, download: downloadName } of conversions) {
+  for (const { inputs, cases, unchecked = [], download: downloadName } of conversions) {
     await page.getByRole('button', { name: 'Clear list' }).click();
     await chooseFiles(inputs.map((name) => path.join(golden, 'inputs', name)));
     await page.waitForFunction((count) => document.querySelectorAll('#file-rows tr').length === count,
@@ -268,18 +273,25 @@ try {
     assert.equal(converted.suggestedFilename(), downloadName);
     const saved = path.join(scratch, downloadName);
     await converted.saveAs(saved);
-    const expectedFiles = inputs.flatMap((input, i) =>
-      caseOutputs(cases[i], input).map((name) => [name, path.join(golden, 'expected', cases[i], name)]));
+    const expectedFiles = inputs.flatMap((input, i) => cases[i]
+      ? caseOutputs(cases[i], input).map((name) => [name, path.join(golden, 'expected', cases[i], name)])
+      : unchecked.map((name) => [name, null]));
     const got = downloadName.endsWith('.zip')
       ? storedFiles(readFileSync(saved))
       : new Map([[downloadName, readFileSync(saved)]]);
     assert.deepEqual([...got.keys()], expectedFiles.map(([name]) => name), inputs.join(' '));
     for (const [name, file] of expectedFiles)
-      assert.ok(Buffer.compare(got.get(name), readFileSync(file)) === 0,
+      assert.ok(file === null || Buffer.compare(got.get(name), readFileSync(file)) === 0,
                 `${name}: bytes differ from the golden file`);
     if (inputs.length === 1 && inputs[0].endsWith('.bmp'))
       assert.ok(await page.getByText('Mask [filename]_mask.bmp not found.').isVisible(),
                 'a bitmap without its mask file says so');
+    if (inputs[0] === 'pic.bmp') {
+      // The bitmap's row shows its mask file in the Mask view.
+      await page.locator('#file-rows tr').first().click();
+      await page.waitForFunction(() => document.getElementById('mask-view').width === 13);
+      assert.equal(await page.getByText('Mask [filename]_mask.bmp not found.').isVisible(), false);
+    }
     const files = inputs.length === 1 ? 'file' : 'files';
     await page.waitForFunction((pattern) => new RegExp(pattern).test(
       document.querySelector('[role="status"]').textContent), `^Converted ${inputs.length} ${files} in \\d+ ms$`);

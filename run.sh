@@ -7,8 +7,19 @@
 # configured with the defaults (the programs and their manual pages, which is
 # what `cmake --install` and the package take); a folder that is already
 # configured keeps its settings.
+#
+# ./run.sh --web builds the web page with the `web` preset (Emscripten) and
+# serves build-web/web on 127.0.0.1 (port PELMARO_WEB_PORT, default 8000)
+# until interrupted.
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ "${1:-}" = "--web" ]; then
+  scripts/install-deps.sh web
+  [ -f build-web/CMakeCache.txt ] || cmake --preset web >/dev/null
+  cmake --build --preset web --target pelmaro_web -j"${PELMARO_JOBS:-1}"
+  echo "Open the address below in a browser; Ctrl+C stops the server."
+  exec python3 web/serve.py build-web/web --port "${PELMARO_WEB_PORT:-8000}"
+fi
 build="${PELMARO_BUILD_DIR:-build}"
 scripts/install-deps.sh build
 if [ ! -f "$build/CMakeCache.txt" ]; then

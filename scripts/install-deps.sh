@@ -9,7 +9,8 @@
 #          (the `windows` preset), and groff for the text of its manual in the zip
 #   web    Emscripten (with its clang, lld, binaryen and the acorn module it runs
 #          under Node), to build the engine and pelmaro-convert to WebAssembly
-#          and run them and their tests in Node (the `web` preset)
+#          and run them and their tests in Node (the `web` preset), with npm
+#          and chromium for the test of the web page
 set -euo pipefail
 
 build_packages=(cmake g++ make qt6-base-dev libstb-dev libcli11-dev libgl-dev fonts-dejavu-core fonts-liberation2 dpkg-dev file)
@@ -18,7 +19,7 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xdotool x
                gcc-arm-none-eabi libnewlib-arm-none-eabi)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 ninja-build groff-base)
-web_packages=(emscripten node-acorn nodejs python3 ninja-build)
+web_packages=(emscripten node-acorn nodejs python3 ninja-build chromium)
 
 wanted=("${build_packages[@]}")
 for set in "$@"; do
@@ -27,7 +28,9 @@ for set in "$@"; do
     test) wanted+=("${test_packages[@]}") ;;
     fuzz) wanted+=("${fuzz_packages[@]}") ;;
     windows) wanted+=("${windows_packages[@]}") ;;
-    web) wanted+=("${web_packages[@]}") ;;
+    web) wanted+=("${web_packages[@]}")
+         # Some nodejs packages bring npm with them; Debian's comes apart.
+         command -v npm >/dev/null || wanted+=(npm) ;;
     *) echo "usage: $0 [build] [test] [fuzz] [windows] [web]" >&2; exit 2 ;;
   esac
 done

@@ -163,10 +163,16 @@ EMSCRIPTEN_KEEPALIVE const char* pelmaro_preview(const char* path, const char* s
 }
 
 // Converts the files (one path a line) as `pelmaro-convert -o <outputFolder>
-// <files>` does. Answers {"results": [{"input", "outputs": [paths], "error"}]}
-// in the order of the files; a file that failed has an error and no outputs.
-EMSCRIPTEN_KEEPALIVE const char* pelmaro_convert(const char* files, const char* outputFolder) {
-    std::vector<std::string> arguments{"pelmaro-convert", "--output-dir", outputFolder, "--"};
+// <options> -- <files>` does, the options one word a line. Answers
+// {"results": [{"input", "outputs": [paths], "error"}]} in the order of the
+// files; a file that failed has an error and no outputs; a refused command
+// line answers {"error": message}.
+EMSCRIPTEN_KEEPALIVE const char* pelmaro_convert_with(const char* files, const char* outputFolder,
+                                                      const char* options) {
+    std::vector<std::string> arguments{"pelmaro-convert", "--output-dir", outputFolder};
+    const std::vector<std::string> words = linesOf(options);
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    arguments.push_back("--");
     const std::vector<std::string> inputs = linesOf(files);
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());
     const pelmaro::cli::CommandLine commandLine = pelmaro::cli::parseCommandLine(arguments, 1);
@@ -191,6 +197,11 @@ EMSCRIPTEN_KEEPALIVE const char* pelmaro_convert(const char* files, const char* 
                    ",\"outputs\":[" + outputs + "],\"error\":" + jsonText(error) + "}";
     }
     return answerWith("{\"results\":[" + results + "]}");
+}
+
+// pelmaro_convert_with() without options.
+EMSCRIPTEN_KEEPALIVE const char* pelmaro_convert(const char* files, const char* outputFolder) {
+    return pelmaro_convert_with(files, outputFolder, "");
 }
 
 } // extern "C"

@@ -67,13 +67,14 @@ const handlers = {
   },
 
   // Every entry converted as pelmaro-convert converts it; the outputs read back.
-  convert(engine, { files, names }) {
+  // `words`: the converter's options, given before the files.
+  convert(engine, { files, names, words = [] }) {
     const { FS } = engine;
     const started = performance.now();
     emptyFolder(FS, outputFolder);
     const answer = withInputs(engine, files, () =>
-      call(engine, 'pelmaro_convert', ['string', 'string'],
-           [names.map((name) => `${inputFolder}/${name}`).join('\n'), outputFolder]));
+      call(engine, 'pelmaro_convert_with', ['string', 'string', 'string'],
+           [names.map((name) => `${inputFolder}/${name}`).join('\n'), outputFolder, words.join('\n')]));
     if (answer.error)
       return answer;
     const results = answer.results.map((result) => ({

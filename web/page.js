@@ -10,7 +10,7 @@ const imageView = $('image-view');
 const maskView = $('mask-view');
 const maskNotice = $('mask-notice');
 const status = $('status');
-const buttons = ['add-files', 'remove-file', 'clear-list', 'convert'].map($);
+const buttons = ['add-files', 'size-file', 'remove-file', 'clear-list', 'open-folder', 'convert'].map($);
 
 const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
 const pending = new Map();
@@ -47,7 +47,10 @@ worker.onerror = (event) => {
   showStatus(reason);
 };
 
-// The list: {name, file, size} in the order added; `selected` is the current row.
+// The list: {name, file, size, ownSize, folder} in the order added; `ownSize`
+// when Size... gave the size, `folder` the directory handle of an entry that
+// came from Open folder... (its outputs are written there). `selected` is the
+// current row.
 const entries = [];
 let selected = -1;
 let listType = null; // the extension of the list's files, upper case ("RAW", "BMP", ...)
@@ -119,7 +122,7 @@ async function preview() {
   const run = ++previewRun;
   const entry = entries[selected];
   const answer = await ask('preview', {
-    files: entries.map((e) => e.file), name: entry.name, sizeText: entry.size,
+    files: inputFiles(), name: entry.name, sizeText: entry.size,
   });
   if (run !== previewRun)
     return;
@@ -151,7 +154,19 @@ function selectRow(row, focus = false) {
   preview().catch((error) => showStatus(error.message));
 }
 
-async function addFiles(files) {
+// The files the engine is handed: the list's, then those of the opened folders
+// that are not listed (a bitmap's mask file among them), one of each name.
+const folderFiles = [];
+
+function inputFiles() {
+  const files = new Map();
+  for (const file of [...entries.map((e) => e.file), ...folderFiles])
+    if (!files.has(file.name))
+      files.set(file.name, file);
+  return [...files.values()];
+}
+
+async function addFiles(files, folder = null) {
   if (files.length === 0)
     return;
   if (entries.length === 0) {
@@ -172,7 +187,7 @@ async function addFiles(files) {
       failure = `${file.name}: ${answers[i].error}`;
       break;
     }
-    const entry = { name: file.name, file, size: answers[i].size };
+    const entry = { name: file.name, file, size: answers[i].size, ownSize: false, folder };
     const known = entries.findIndex((e) => e.name === file.name);
     if (known >= 0)
       entries[known] = entry;
@@ -198,6 +213,7 @@ function removeSelected() {
 
 function clearList() {
   entries.length = 0;
+  folderFiles.length = 0;
   selected = -1;
   ++previewRun;
   renderList();
@@ -220,36 +236,212 @@ function stemOf(name) {
   return dot > 0 ? name.slice(0, dot) : name;
 }
 
-// Every entry converted as pelmaro-convert converts it; one output is
-// downloaded as it is, several in one zip archive.
+// Every entry converted as pelmaro-convert converts it: those of a size of
+// their own (Size...) one by one with --size, the others together; the
+// options of the panel given for a list of pictures. An entry of an opened
+// folder has its outputs written into that folder; of the others, one output
+// is downloaded as it is, several in one zip archive.
 async function convert() {
   if (entries.length === 0)
     return;
-  const answer = await ask('convert', {
-    files: entries.map((e) => e.file), names: entries.map((e) => e.name),
-  });
-  if (answer.error) {
-    showStatus(answer.error);
-    return;
+  const words = listType === 'RAW' ? [] : optionWords();
+  const sized = entries.filter((e) => e.ownSize && listType === 'RAW');
+  const together = entries.filter((e) => !sized.includes(e));
+  const calls = [
+    ...(together.length > 0 ? [{ names: together.map((e) => e.name), words }] : []),
+    ...sized.map((e) => ({ names: [e.name], words: ['--size', e.size, ...words] })),
+  ];
+  const files = inputFiles();
+  const byInput = new Map();
+  let milliseconds = 0;
+  for (const call of calls) {
+    const answer = await ask('convert', { files, ...call });
+    if (answer.error) {
+      showStatus(answer.error);
+      return;
+    }
+    milliseconds += answer.milliseconds;
+    for (const result of answer.results)
+      byInput.set(result.input, result);
   }
-  const converted = answer.results.filter((result) => !result.error);
-  const outputs = converted.flatMap((result) => result.outputs);
+  // In the list's order.
+  const results = entries.map((e) => byInput.get(e.name)).filter(Boolean);
+  const failures = [];
+  const downloaded = [];
+  for (const result of results) {
+    if (result.error)
+      continue;
+    const folder = entries.find((e) => e.name === result.input)?.folder;
+    if (!folder) {
+      downloaded.push(result);
+      continue;
+    }
+    for (const output of result.outputs) {
+      try {
+        await writeIntoFolder(folder, output.name, output.bytes);
+      } catch (error) {
+        failures.push(`${output.name}: ${error.message}`);
+      }
+    }
+  }
+  const outputs = downloaded.flatMap((result) => result.outputs);
   if (outputs.length === 1) {
     download(outputs[0].name, outputs[0].bytes, 'application/octet-stream');
   } else if (outputs.length > 1) {
-    const name = converted.length === 1 ? `${stemOf(converted[0].input)}.zip` : 'converted.zip';
+    const name = downloaded.length === 1 ? `${stemOf(downloaded[0].input)}.zip` : 'converted.zip';
     download(name, storedZip(outputs), 'application/zip');
   }
+  const converted = results.filter((result) => !result.error);
   const lines = [];
   if (converted.length > 0) {
-    const files = converted.length === 1 ? 'file' : 'files';
-    lines.push(`Converted ${converted.length} ${files} in ${answer.milliseconds} ms`);
+    const count = converted.length === 1 ? 'file' : 'files';
+    lines.push(`Converted ${converted.length} ${count} in ${milliseconds} ms`);
   }
-  for (const result of answer.results)
+  for (const result of results)
     if (result.error)
       lines.push(`${result.input}: ${result.error}`);
+  lines.push(...failures);
   showStatus(lines.join('\n'));
 }
+
+// An output written beside its source: into a swap file that replaces the
+// file when closed, so the folder holds the whole output or its old file.
+async function writeIntoFolder(folder, name, bytes) {
+  const handle = await folder.getFileHandle(name, { create: true });
+  const writable = await handle.createWritable();
+  try {
+    await writable.write(bytes);
+  } catch (error) {
+    await writable.abort().catch(() => {});
+    throw error;
+  }
+  await writable.close();
+}
+
+// "Size...": the entry's width, then its height, each asked with its old
+// value; a box cancelled gives 0, and both 0 keep a size that was valid.
+function askWholeNumber(caption, prompt) {
+  for (;;) {
+    const text = window.prompt(`${caption}\n${prompt}`, '0');
+    if (text === null)
+      return 0;
+    const trimmed = text.trim();
+    if (/^[+-]?\d+$/.test(trimmed)) {
+      const value = Number(trimmed);
+      if (value >= -2147483648 && value <= 2147483647)
+        return value;
+    }
+  }
+}
+
+function strictSizeOf(text) {
+  const separator = text.indexOf('x');
+  const whole = (part) => (/^[+-]?\d+$/.test(part) && Math.abs(Number(part)) <= 2147483647 ? Number(part) : 0);
+  if (separator < 0)
+    return { width: 0, height: 0 };
+  return { width: whole(text.slice(0, separator)), height: whole(text.slice(separator + 1)) };
+}
+
+function sizeSelected() {
+  if (entries.length === 0 || selected < 0)
+    return;
+  const entry = entries[selected];
+  const old = strictSizeOf(entry.size);
+  let entered = {
+    width: askWholeNumber('Enter width:', `Old value:${old.width}`),
+    height: askWholeNumber('Enter height:', `Old value:${old.height}`),
+  };
+  if (old.width > 0 && old.height > 0 && entered.width === 0 && entered.height === 0)
+    entered = old;
+  entry.size = `${entered.width}x${entered.height}`;
+  entry.ownSize = true;
+  selectRow(selected);
+}
+
+// "Open folder...": the folder's files of the list's type (the first one's
+// type when the list is empty) are added, in the order of their names; its
+// other bitmaps are handed to the engine too, for the mask files.
+const pictureTypes = ['.raw', '.bmp', '.png', '.jpg', '.jpeg', '.gif'];
+
+async function openFolder() {
+  let folder;
+  try {
+    folder = await window.showDirectoryPicker({ id: 'pelmaro', mode: 'readwrite' });
+  } catch (error) {
+    if (error.name === 'AbortError')
+      return;
+    throw error;
+  }
+  const found = [];
+  for await (const handle of folder.values())
+    if (handle.kind === 'file' && pictureTypes.some((type) => hasExtension(handle.name, type)))
+      found.push(await handle.getFile());
+  found.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+  if (found.length === 0)
+    return;
+  const type = entries.length === 0 ? extensionOf(found[0].name) : `.${listType}`;
+  const listed = found.filter((file) => hasExtension(file.name, type));
+  folderFiles.push(...found.filter((file) => !listed.includes(file) && hasExtension(file.name, '.bmp')));
+  await addFiles(listed, folder);
+}
+
+// The options of pictures converted into RAW files or C sources, as the
+// converter's words; kept in the browser between visits.
+const optionControls = [...document.querySelectorAll('[data-option]')];
+const optionsKey = 'pelmaro.options';
+
+function optionValues() {
+  return Object.fromEntries(optionControls.map((control) =>
+    [control.dataset.option, control.type === 'checkbox' ? control.checked : control.value]));
+}
+
+function optionWords() {
+  const o = optionValues();
+  const c = o.format === 'c' || o.format === 'h';
+  const words = [];
+  if (o.format)
+    words.push('--format', o.format);
+  if (o.byteOrder !== 'big')
+    words.push('--byte-order', o.byteOrder);
+  if (o.pixelFormat !== 'rgb565')
+    words.push('--pixel-format', o.pixelFormat);
+  if (o.dither)
+    words.push('--dither');
+  if (o.alphaThreshold !== '128')
+    words.push('--alpha-threshold', o.alphaThreshold);
+  if (o.background !== '')
+    words.push('--background', o.background);
+  if (o.maskRows)
+    words.push('--mask-rows');
+  if (o.cWords && c)
+    words.push('--c-words');
+  if (o.swapBytes && o.cWords && c)
+    words.push('--swap-bytes');
+  if (o.noMask)
+    words.push('--no-mask');
+  return words;
+}
+
+try {
+  const kept = JSON.parse(localStorage.getItem(optionsKey) ?? '{}');
+  for (const control of optionControls) {
+    const value = kept[control.dataset.option];
+    if (control.type === 'checkbox' && typeof value === 'boolean')
+      control.checked = value;
+    else if (control.type !== 'checkbox' && typeof value === 'string')
+      control.value = value;
+  }
+} catch {
+  // Options that cannot be read back start at the converter's defaults.
+}
+for (const control of optionControls)
+  control.addEventListener('change', () => {
+    try {
+      localStorage.setItem(optionsKey, JSON.stringify(optionValues()));
+    } catch {
+      // Storage refused: the options hold for this visit.
+    }
+  });
 
 // Each command runs alone; the status line tells of the last one: its
 // failure, or what Convert did.
@@ -275,6 +467,8 @@ fileInput.addEventListener('change', command(async () => {
   fileInput.value = '';
   await addFiles(files);
 }));
+$('size-file').addEventListener('click', command(async () => sizeSelected()));
+$('open-folder').addEventListener('click', command(openFolder));
 $('remove-file').addEventListener('click', command(async () => removeSelected()));
 $('clear-list').addEventListener('click', command(async () => clearList()));
 $('convert').addEventListener('click', command(convert));
@@ -300,6 +494,94 @@ rows.addEventListener('keydown', (event) => {
     event.preventDefault();
     selectRow(selected + (event.key === 'ArrowUp' ? -1 : 1), true);
   }
+});
+
+// The list's menu: the commands of the buttons beside it, opened by the right
+// button, the context-menu key or Shift+F10, worked by the keyboard.
+const menu = $('list-menu');
+const menuItems = [...menu.querySelectorAll('[role="menuitem"]')];
+let menuReturn = null;
+
+function openMenu(x, y) {
+  const empty = entries.length === 0;
+  const enabled = {
+    'add-files': true, 'size-file': !empty && listType !== 'BMP', 'remove-file': !empty, 'clear-list': !empty,
+  };
+  for (const item of menuItems)
+    item.setAttribute('aria-disabled', String(!enabled[item.dataset.command]));
+  if (menu.hidden)
+    menuReturn = document.activeElement;
+  menu.hidden = false;
+  const room = menu.getBoundingClientRect();
+  menu.style.left = `${Math.max(0, Math.min(x, window.innerWidth - room.width))}px`;
+  menu.style.top = `${Math.max(0, Math.min(y, window.innerHeight - room.height))}px`;
+  menuItems[0].focus();
+}
+
+function closeMenu() {
+  if (menu.hidden)
+    return;
+  menu.hidden = true;
+  if (menuReturn && menuReturn.isConnected)
+    menuReturn.focus();
+  menuReturn = null;
+}
+
+function runMenuItem(item) {
+  if (item.getAttribute('aria-disabled') === 'true')
+    return;
+  closeMenu();
+  $(item.dataset.command).click();
+}
+
+function openMenuAtList() {
+  const row = rows.children[selected] ?? listBox;
+  const place = row.getBoundingClientRect();
+  openMenu(place.left + 8, place.bottom);
+}
+
+listBox.addEventListener('contextmenu', (event) => {
+  event.preventDefault();
+  // The keyboard's menu key fires this too, with no button.
+  if (event.button === 2)
+    openMenu(event.clientX, event.clientY);
+  else
+    openMenuAtList();
+});
+listBox.addEventListener('keydown', (event) => {
+  if (event.key === 'ContextMenu' || (event.key === 'F10' && event.shiftKey)) {
+    event.preventDefault();
+    openMenuAtList();
+  }
+});
+menu.addEventListener('keydown', (event) => {
+  const at = menuItems.indexOf(document.activeElement);
+  if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+    const step = event.key === 'ArrowDown' ? 1 : menuItems.length - 1;
+    menuItems[(at + step) % menuItems.length].focus();
+  } else if (event.key === 'Home') {
+    menuItems[0].focus();
+  } else if (event.key === 'End') {
+    menuItems[menuItems.length - 1].focus();
+  } else if (event.key === 'Enter' || event.key === ' ') {
+    if (at >= 0)
+      runMenuItem(menuItems[at]);
+  } else if (event.key === 'Escape' || event.key === 'Tab') {
+    closeMenu();
+  } else {
+    return;
+  }
+  event.preventDefault();
+});
+menu.addEventListener('click', (event) => {
+  const item = event.target.closest('[role="menuitem"]');
+  if (item)
+    runMenuItem(item);
+});
+menu.addEventListener('contextmenu', (event) => event.preventDefault());
+document.addEventListener('pointerdown', (event) => {
+  if (!menu.hidden && !menu.contains(event.target))
+    closeMenu();
 });
 
 document.documentElement.dataset.ready = 'true';

@@ -298,12 +298,17 @@ try {
         await writable.write(new Uint8Array(bytes));
         await writable.close();
       }
-    }, Object.fromEntries(Object.entries(folderFiles).map(([name, source]) => [name, [...readFileSync(input(source))]])));
+    }, {
+      ...Object.fromEntries(Object.entries(folderFiles).map(([name, source]) => [name, [...readFileSync(input(source))]])),
+      // An output of an earlier run, longer than the new one: replaced whole.
+      'plain.RAW': new Array(4096).fill(0xEE),
+    });
     let downloaded = false;
     page.on('download', () => { downloaded = true; });
 
     await page.getByRole('button', { name: 'Open folder...' }).click();
     await page.waitForFunction(() => document.querySelectorAll('#file-rows tr').length === 3);
+    // Neither the PNG nor the RAW file is of the list's type (the first file's).
     assert.deepEqual((await rowTexts(page)).map(([name]) => name), ['pic.bmp', 'pic_mask.bmp', 'plain.bmp']);
     assert.equal(await page.locator('#type-value').textContent(), 'BMP');
     // The bitmap's mask file is found in the folder.

@@ -4,8 +4,9 @@
 // mask planes, bitmaps with a mask file, PNG pictures. A bad file among them
 // fails alone. Bad inputs (a truncated RAW file, one whose size does not fit
 // it, an empty one, files that are no pictures) each give the converter's
-// message after the file's name in the status line, and the next conversion
-// of a good file is right.
+// message after the file's name in the status line (or, for a bitmap whose
+// size cannot be read, the window's refusal when it is added), and the next
+// conversion of a good file is right.
 //
 // Usage: node engines-test.mjs --page <folder> --server <serve.py> --golden <tests/data/golden>
 //                              [--chromium /usr/bin/chromium]

@@ -90,8 +90,10 @@ export function pageActions(page) {
     },
     // Convert, and the download it gives as {name, bytes}.
     async convert(scratch) {
+      // A large picture takes a while on a busy machine: this waits for the
+      // download, it does not time the conversion.
       const [download] = await Promise.all([
-        page.waitForEvent('download'),
+        page.waitForEvent('download', { timeout: 300_000 }),
         page.getByRole('button', { name: 'Convert', exact: true }).click(),
       ]);
       const saved = path.join(scratch, download.suggestedFilename());

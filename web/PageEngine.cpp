@@ -21,6 +21,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -90,6 +91,41 @@ std::string writeRgba(const pelmaro::Picture& picture, const std::string& path,
            "Height\":" + std::to_string(picture.height);
 }
 
+// The rows of a picture `width` x `height` from `rows`, a band at a time, as
+// RGBA bytes, every pixel opaque, into `path`: a large picture is never held
+// whole. Returns its sides as writeRgba does.
+std::string writeRgbaRows(int width, int height, const pelmaro::RowSource& rows,
+                          const std::string& path, const std::string& prefix) {
+    const int band = std::max(1, std::min(height, (1 << 16) / std::max(1, width)));
+    std::vector<pelmaro::Rgb> pixels(std::size_t(band) * std::size_t(width));
+    std::vector<std::uint8_t> bytes(pixels.size() * 4);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        throw pelmaro::Error("Cannot write the preview");
+    bool written = true;
+    try {
+        for (int first = 0; first < height && written; first += band) {
+            const int count = std::min(band, height - first);
+            rows(first, count, pixels.data());
+            const std::size_t length = std::size_t(count) * std::size_t(width);
+            for (std::size_t i = 0; i < length; ++i) {
+                bytes[4 * i] = std::uint8_t(pelmaro::red(pixels[i]));
+                bytes[4 * i + 1] = std::uint8_t(pelmaro::green(pixels[i]));
+                bytes[4 * i + 2] = std::uint8_t(pelmaro::blue(pixels[i]));
+                bytes[4 * i + 3] = 255;
+            }
+            written = std::fwrite(bytes.data(), 1, 4 * length, file) == 4 * length;
+        }
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
+    if (std::fclose(file) != 0 || !written)
+        throw pelmaro::Error("Cannot write the preview");
+    return ",\"" + prefix + "Width\":" + std::to_string(width) + ",\"" + prefix +
+           "Height\":" + std::to_string(height);
+}
+
 } // namespace
 
 extern "C" {
@@ -129,11 +165,18 @@ EMSCRIPTEN_KEEPALIVE const char* pelmaro_preview(const char* path, const char* s
             if (pelmaro::cli::isRawInput(path)) {
                 // The format is defined for positive sizes only.
                 if (size.width > 0 && size.height > 0) {
+                    // Read a band of rows at a time, as the converter reads it.
                     pelmaro::raw::RawFileReader file(path, size.width, size.height);
-                    sides += writeRgba(file.readPicture(), imagePath, "image");
+                    sides += writeRgbaRows(
+                        size.width, size.height,
+                        [&](int first, int count, pelmaro::Rgb* rows) {
+                            file.readPixelRows(first, count, rows, pelmaro::raw::ByteOrder::BigEndian);
+                        },
+                        imagePath, "image");
                     image = true;
                     if (file.hasMask()) {
-                        sides += writeRgba(file.readMaskPicture(), maskPath, "mask");
+                        sides += writeRgbaRows(size.width, size.height, file.maskRows(), maskPath,
+                                               "mask");
                         mask = true;
                     }
                 }

@@ -2,6 +2,8 @@
 // that runs in worker.js. The list holds the chosen File objects; every
 // request hands the worker the files it needs.
 import { storedZip } from './zip.js';
+import { EnginePool } from './workers.js';
+import './offline.js';
 
 const $ = (id) => document.getElementById(id);
 const rows = $('file-rows');
@@ -12,40 +14,13 @@ const maskNotice = $('mask-notice');
 const status = $('status');
 const buttons = ['add-files', 'size-file', 'remove-file', 'clear-list', 'open-folder', 'convert'].map($);
 
-const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
-const pending = new Map();
-let nextRequest = 1;
-let workerFailure = null;
+// The engines; adding and previewing ask the first, Convert shares the files
+// out among them all.
+const engines = new EnginePool((reason) => showStatus(reason));
 
 function ask(kind, message) {
-  const id = nextRequest++;
-  if (workerFailure)
-    return Promise.reject(new Error(workerFailure));
-  return new Promise((resolve, reject) => {
-    pending.set(id, { resolve, reject });
-    worker.postMessage({ id, kind, ...message });
-  });
+  return engines.ask(kind, message);
 }
-
-worker.onmessage = ({ data }) => {
-  const request = pending.get(data.id);
-  pending.delete(data.id);
-  if (data.failure !== undefined)
-    request.reject(new Error(data.failure));
-  else
-    request.resolve(data.reply);
-};
-// A worker that could not start answers nothing: every request waiting on it
-// fails with the reason.
-worker.onerror = (event) => {
-  event.preventDefault();
-  const reason = `The engine could not be started: ${event.message || 'unknown error'}`;
-  workerFailure = reason;
-  for (const request of pending.values())
-    request.reject(new Error(reason));
-  pending.clear();
-  showStatus(reason);
-};
 
 // The list: {name, file, size, ownSize, folder} in the order added; `ownSize`
 // when Size... gave the size, `folder` the directory handle of an entry that
@@ -255,7 +230,9 @@ async function convert() {
   const byInput = new Map();
   let milliseconds = 0;
   for (const call of calls) {
-    const answer = await ask('convert', { files, ...call });
+    const answer = await engines.convert(files, call.names, call.words);
+    document.documentElement.dataset.engines = String(engines.started);
+    document.documentElement.dataset.engineMemory = String(answer.heapBytes ?? 0);
     if (answer.error) {
       showStatus(answer.error);
       return;

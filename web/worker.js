@@ -44,9 +44,14 @@ function readAndRemove(FS, path) {
 const handlers = {
   // The size text of each new file, as the window's Add gives it.
   probe(engine, { files, names, sizeFromFileName }) {
-    return withInputs(engine, files, () => names.map((name) =>
-      call(engine, 'pelmaro_probe_size', ['string', 'string', 'number'],
-           [name, `${inputFolder}/${name}`, sizeFromFileName ? 1 : 0])));
+    return withInputs(engine, files, () => names.map((name) => {
+      const answer = call(engine, 'pelmaro_probe_size', ['string', 'string', 'number'],
+                          [name, `${inputFolder}/${name}`, sizeFromFileName ? 1 : 0]);
+      // The file's name as the page lists it, without the mount's folder.
+      if (answer.error !== undefined)
+        answer.error = answer.error.replaceAll(`${inputFolder}/`, '');
+      return answer;
+    }));
   },
 
   // The picture and mask of one entry, as RGBA rows.
@@ -86,7 +91,10 @@ const handlers = {
         bytes: readAndRemove(FS, path),
       })),
     }));
-    return { results, milliseconds: Math.round(performance.now() - started) };
+    // The engine's memory once done: inputs are read from their File objects
+    // a piece at a time and outputs kept by the file system outside it.
+    return { results, milliseconds: Math.round(performance.now() - started),
+             heapBytes: engine.HEAP8.length };
   },
 };
 

@@ -9,8 +9,8 @@
 #include "CommandLine.h"
 #include "CompanionFile.h"
 #include "Errors.h"
-#include "FileNames.h"
 #include "FileConversion.h"
+#include "FileNames.h"
 #include "FileSystem.h"
 #include "OutputNames.h"
 #include "PictureFile.h"
@@ -139,7 +139,8 @@ EMSCRIPTEN_KEEPALIVE const char* pelmaro_probe_size(const char* name, const char
             pelmaro::probeImageSize(name, path, sizeFromFileName != 0);
         return answerWith("{\"size\":" + jsonText(result.sizeText) + "}");
     } catch (...) {
-        return answerWith("{\"error\":" + jsonText(pelmaro::errorMessageOf(std::current_exception())) + "}");
+        return answerWith(
+            "{\"error\":" + jsonText(pelmaro::errorMessageOf(std::current_exception())) + "}");
     }
 }
 
@@ -153,8 +154,8 @@ EMSCRIPTEN_KEEPALIVE const char* pelmaro_probe_size(const char* name, const char
 EMSCRIPTEN_KEEPALIVE const char* pelmaro_preview(const char* path, const char* sizeText,
                                                  const char* imagePath, const char* maskPath) {
     const pelmaro::ImageSize size = pelmaro::parseSizeTextLeniently(sizeText);
-    std::string fields = "\"width\":" + std::to_string(size.width) +
-                         ",\"height\":" + std::to_string(size.height);
+    std::string fields =
+        "\"width\":" + std::to_string(size.width) + ",\"height\":" + std::to_string(size.height);
     std::string sides;
     bool image = false;
     bool mask = false;
@@ -170,7 +171,8 @@ EMSCRIPTEN_KEEPALIVE const char* pelmaro_preview(const char* path, const char* s
                     sides += writeRgbaRows(
                         size.width, size.height,
                         [&](int first, int count, pelmaro::Rgb* rows) {
-                            file.readPixelRows(first, count, rows, pelmaro::raw::ByteOrder::BigEndian);
+                            file.readPixelRows(first, count, rows,
+                                               pelmaro::raw::ByteOrder::BigEndian);
                         },
                         imagePath, "image");
                     image = true;
@@ -236,8 +238,9 @@ EMSCRIPTEN_KEEPALIVE const char* pelmaro_convert_with(const char* files, const c
         if (error.empty())
             for (const pelmaro::cli::PlannedOutput& output : plan.outputs)
                 outputs += (outputs.empty() ? "" : ",") + jsonText(output.path);
-        results += (results.empty() ? "" : ",") + std::string("{\"input\":") + jsonText(plan.input) +
-                   ",\"outputs\":[" + outputs + "],\"error\":" + jsonText(error) + "}";
+        results += (results.empty() ? "" : ",") + std::string("{\"input\":") +
+                   jsonText(plan.input) + ",\"outputs\":[" + outputs +
+                   "],\"error\":" + jsonText(error) + "}";
     }
     return answerWith("{\"results\":[" + results + "]}");
 }

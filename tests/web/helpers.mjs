@@ -29,9 +29,8 @@ export async function startServer(serveScript, pageFolder) {
   return { server, origin: address[1] };
 }
 
-// The outputs of a case of cases.txt, which must run pelmaro-convert on
-// `input` alone, without options: [name, path of the kept file].
-export function caseOutputs(golden, caseName, input) {
+// The lines of a case of cases.txt, trimmed.
+export function caseLines(golden, caseName) {
   const lines = readFileSync(path.join(golden, 'cases.txt'), 'utf8').split('\n');
   const start = lines.indexOf(`case ${caseName}`);
   assert.ok(start >= 0, `no case ${caseName}`);
@@ -40,6 +39,13 @@ export function caseOutputs(golden, caseName, input) {
     if (!line.startsWith('  ')) break;
     body.push(line.trim());
   }
+  return body;
+}
+
+// The outputs of a case of cases.txt, which must run pelmaro-convert on
+// `input` alone, without options: [name, path of the kept file].
+export function caseOutputs(golden, caseName, input) {
+  const body = caseLines(golden, caseName);
   assert.deepEqual(body.filter((l) => l.startsWith('run ')), [`run ${input}`]);
   return body.filter((l) => l.startsWith('out ')).map((l) => {
     const [, name, kind] = l.split(' ');
@@ -48,7 +54,8 @@ export function caseOutputs(golden, caseName, input) {
   });
 }
 
-// The files of a zip archive of stored files, as the page downloads them.
+// The files of a zip archive of stored files, as the page downloads them,
+// its central directory and end record checked.
 export function storedFiles(archive) {
   const files = new Map();
   let at = 0;
@@ -56,6 +63,7 @@ export function storedFiles(archive) {
     assert.equal(archive.readUInt16LE(at + 8), 0, 'stored, not compressed');
     const crc = archive.readUInt32LE(at + 14);
     const size = archive.readUInt32LE(at + 18);
+    assert.equal(archive.readUInt32LE(at + 22), size);
     const nameLength = archive.readUInt16LE(at + 26);
     const extraLength = archive.readUInt16LE(at + 28);
     const name = archive.subarray(at + 30, at + 30 + nameLength).toString('utf8');
@@ -66,6 +74,10 @@ export function storedFiles(archive) {
     at = start + size;
   }
   assert.equal(archive.readUInt32LE(at), 0x02014b50, 'the central directory follows the files');
+  const end = archive.length - 22;
+  assert.equal(archive.readUInt32LE(end), 0x06054b50);
+  assert.equal(archive.readUInt16LE(end + 10), files.size);
+  assert.equal(archive.readUInt32LE(end + 16), at, 'the central directory where the end says');
   return files;
 }
 

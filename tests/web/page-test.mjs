@@ -11,22 +11,11 @@
 // Usage: node page-test.mjs --page <folder> --server <serve.py> --golden <tests/data/golden>
 //                           [--chromium /usr/bin/chromium]
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
-import { crc32 } from 'node:zlib';
 import { chromium } from 'playwright-core';
-
-function argument(name, fallback) {
-  const at = process.argv.indexOf(`--${name}`);
-  if (at >= 0 && at + 1 < process.argv.length)
-    return process.argv[at + 1];
-  if (fallback !== undefined)
-    return fallback;
-  throw new Error(`missing --${name}`);
-}
+import { argument, caseOutputs, startServer, storedFiles } from './helpers.mjs';
 
 const pageFolder = argument('page');
 const serveScript = argument('server');
@@ -38,21 +27,6 @@ const rawName = 'art(13x7).raw';
 const goldenCase = 'bmp-with-mask';
 const expectedOutputs = ['art(13x7).BMP', 'art(13x7)_mask.BMP'];
 const rawPath = path.join(golden, 'inputs', rawName);
-
-// The outputs of a case of cases.txt, which must run pelmaro-convert on
-// `input` alone, without options.
-function caseOutputs(caseName, input) {
-  const lines = readFileSync(path.join(golden, 'cases.txt'), 'utf8').split('\n');
-  const start = lines.indexOf(`case ${caseName}`);
-  assert.ok(start >= 0, `no case ${caseName}`);
-  const body = [];
-  for (const line of lines.slice(start + 1)) {
-    if (!line.startsWith('  ')) break;
-    body.push(line.trim());
-  }
-  assert.deepEqual(body.filter((l) => l.startsWith('run ')), [`run ${input}`]);
-  return body.filter((l) => l.startsWith('out ')).map((l) => l.split(' ')[1]);
-}
 
 // Conversions through the page: the files chosen, and for each the golden
 // case that converts it alone; one output is downloaded as it is, several in
@@ -69,32 +43,6 @@ const conversions = [
     download: 'converted.zip' },
 ];
 
-// The zip archive of stored files the page downloads for several outputs.
-function storedFiles(archive) {
-  const files = new Map();
-  let at = 0;
-  while (archive.readUInt32LE(at) === 0x04034b50) {
-    assert.equal(archive.readUInt16LE(at + 8), 0, 'stored, not compressed');
-    const crc = archive.readUInt32LE(at + 14);
-    const size = archive.readUInt32LE(at + 18);
-    assert.equal(archive.readUInt32LE(at + 22), size);
-    const nameLength = archive.readUInt16LE(at + 26);
-    const extraLength = archive.readUInt16LE(at + 28);
-    const name = archive.subarray(at + 30, at + 30 + nameLength).toString('utf8');
-    const start = at + 30 + nameLength + extraLength;
-    const bytes = archive.subarray(start, start + size);
-    assert.equal(crc32(bytes), crc, `CRC of ${name}`);
-    files.set(name, bytes);
-    at = start + size;
-  }
-  assert.equal(archive.readUInt32LE(at), 0x02014b50, 'the central directory follows the files');
-  const end = archive.length - 22;
-  assert.equal(archive.readUInt32LE(end), 0x06054b50);
-  assert.equal(archive.readUInt16LE(end + 10), files.size);
-  assert.equal(archive.readUInt32LE(end + 16), at, 'the central directory where the end says');
-  return files;
-}
-
 // The picture of a RAW file (big-endian RGB565 words, then the mask plane)
 // as the engine expands it: each channel shifted up, the low bits clear; a
 // set mask bit black, a clear one white.
@@ -110,19 +58,7 @@ function expectedPixels(bytes, width, height) {
   return { image, mask };
 }
 
-async function startServer() {
-  const server = spawn('python3', [serveScript, pageFolder, '--port', '0', '--quiet'],
-                       { stdio: ['ignore', 'pipe', 'inherit'] });
-  const line = await new Promise((resolve, reject) => {
-    server.once('exit', (code) => reject(new Error(`the server ended (${code})`)));
-    createInterface({ input: server.stdout }).once('line', resolve);
-  });
-  const address = line.match(/(http:\/\/127\.0\.0\.1:\d+)\//);
-  assert.ok(address, `no address in "${line}"`);
-  return { server, origin: address[1] };
-}
-
-const { server, origin } = await startServer();
+const { server, origin } = await startServer(serveScript, pageFolder);
 const browser = await chromium.launch({ executablePath: chromiumPath, headless: true });
 const scratch = mkdtempSync(path.join(tmpdir(), 'pelmaro-page-'));
 try {
@@ -224,7 +160,7 @@ try {
   assert.ok(new Set(expected.mask.map(String)).size === 2, 'the fixture has both mask colours');
 
   // Convert: one input, two outputs, one zip download of both.
-  const outputs = caseOutputs(goldenCase, rawName);
+  const outputs = caseOutputs(golden, goldenCase, rawName).map(([name]) => name);
   assert.deepEqual(outputs, expectedOutputs);
   const [download] = await Promise.all([
     page.waitForEvent('download'),
@@ -274,7 +210,7 @@ try {
     const saved = path.join(scratch, downloadName);
     await converted.saveAs(saved);
     const expectedFiles = inputs.flatMap((input, i) => cases[i]
-      ? caseOutputs(cases[i], input).map((name) => [name, path.join(golden, 'expected', cases[i], name)])
+      ? caseOutputs(golden, cases[i], input)
       : unchecked.map((name) => [name, null]));
     const got = downloadName.endsWith('.zip')
       ? storedFiles(readFileSync(saved))

@@ -8,21 +8,11 @@
 // Usage: node ui-test.mjs --page <folder> --server <serve.py> --golden <tests/data/golden>
 //                         --version <the program's version> [--chromium /usr/bin/chromium]
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
-
-function argument(name, fallback) {
-  const at = process.argv.indexOf(`--${name}`);
-  if (at >= 0 && at + 1 < process.argv.length)
-    return process.argv[at + 1];
-  if (fallback !== undefined)
-    return fallback;
-  throw new Error(`missing --${name}`);
-}
+import { argument, caseLines, startServer, storedFiles } from './helpers.mjs';
 
 const pageFolder = argument('page');
 const serveScript = argument('server');
@@ -37,14 +27,7 @@ const expectedFile = (caseName, name) => Buffer.from(
 
 // A case of cases.txt: the words of its run line and the outputs it checks.
 function goldenCase(caseName) {
-  const lines = readFileSync(path.join(golden, 'cases.txt'), 'utf8').split('\n');
-  const start = lines.indexOf(`case ${caseName}`);
-  assert.ok(start >= 0, `no case ${caseName}`);
-  const body = [];
-  for (const line of lines.slice(start + 1)) {
-    if (!line.startsWith('  ')) break;
-    body.push(line.trim());
-  }
+  const body = caseLines(golden, caseName);
   const runs = body.filter((l) => l.startsWith('run '));
   assert.equal(runs.length, 1);
   return {
@@ -53,40 +36,12 @@ function goldenCase(caseName) {
   };
 }
 
-// The zip archive of stored files the page downloads for several outputs.
-function storedFiles(archive) {
-  const files = new Map();
-  let at = 0;
-  while (archive.readUInt32LE(at) === 0x04034b50) {
-    const size = archive.readUInt32LE(at + 18);
-    const nameLength = archive.readUInt16LE(at + 26);
-    const extraLength = archive.readUInt16LE(at + 28);
-    const name = archive.subarray(at + 30, at + 30 + nameLength).toString('utf8');
-    const start = at + 30 + nameLength + extraLength;
-    files.set(name, archive.subarray(start, start + size));
-    at = start + size;
-  }
-  return files;
-}
-
 function sameBytes(got, want, what) {
   assert.ok(got !== undefined, `${what}: missing`);
   assert.ok(Buffer.compare(Buffer.from(got), want) === 0, `${what}: bytes differ from the golden file`);
 }
 
-async function startServer() {
-  const server = spawn('python3', [serveScript, pageFolder, '--port', '0', '--quiet'],
-                       { stdio: ['ignore', 'pipe', 'inherit'] });
-  const line = await new Promise((resolve, reject) => {
-    server.once('exit', (code) => reject(new Error(`the server ended (${code})`)));
-    createInterface({ input: server.stdout }).once('line', resolve);
-  });
-  const address = line.match(/(http:\/\/127\.0\.0\.1:\d+)\//);
-  assert.ok(address, `no address in "${line}"`);
-  return { server, origin: address[1] };
-}
-
-const { server, origin } = await startServer();
+const { server, origin } = await startServer(serveScript, pageFolder);
 const browser = await chromium.launch({ executablePath: chromiumPath, headless: true });
 const scratch = mkdtempSync(path.join(tmpdir(), 'pelmaro-ui-'));
 const pageErrors = [];

@@ -1,5 +1,5 @@
 // The web page against pelmaro-convert on the same files, in one run: the
-// page (headless chromium, timed from Convert to its download) and the
+// page (headless chromium, timed from Convert, once the preview is drawn, to its download) and the
 // native converter (timed from start to exit). Prints each time and their
 // ratio, and the page engine's WebAssembly memory.
 //   one 4096 x 4096 RAW file with its mask plane into bitmaps
@@ -76,6 +76,9 @@ try {
     await chooser.setFiles(files.map((name) => path.join(folder, name)));
     await page.waitForFunction((n) => document.querySelectorAll('#file-rows tr').length === n &&
                                !document.getElementById('convert').disabled, files.length, { timeout: 600_000 });
+    // As someone would: the first file's preview drawn before Convert.
+    await page.waitForFunction(() => document.getElementById('width-value').textContent !== '0',
+                               null, { timeout: 600_000 });
     const started = process.hrtime.bigint();
     const [download] = await Promise.all([
       page.waitForEvent('download', { timeout: 600_000 }),

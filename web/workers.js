@@ -68,8 +68,24 @@ export class EnginePool {
     this.engines[index] = new Engine(this.onFailure);
   }
 
-  // A request for one engine (the first): adding and previewing.
+  // The indices of `count` engines for a batch: those with nothing to do
+  // first, then new ones, then the busy (a large picture's preview, say), the
+  // least busy first.
+  enginesFor(count) {
+    const started = this.engines.map((engine, index) => ({ index, waiting: engine.pending.size }));
+    const idle = started.filter((e) => e.waiting === 0).map((e) => e.index);
+    const fresh = Array.from({ length: this.size - started.length }, (_, k) => started.length + k);
+    const busy = started.filter((e) => e.waiting > 0).sort((a, b) => a.waiting - b.waiting)
+                        .map((e) => e.index);
+    return [...idle, ...fresh, ...busy].slice(0, count);
+  }
+
+  // A request for one engine (the first): adding and previewing. Files being
+  // added start the engines their conversion will take, so that Convert
+  // finds them ready while the first may still be drawing a preview.
   ask(kind, message) {
+    if (kind === 'probe')
+      this.engine(Math.min(this.size, message.names.length + 1) - 1);
     return this.engine(0).ask(kind, message);
   }
 
@@ -90,9 +106,10 @@ export class EnginePool {
     }
     // An engine that fails outright (its memory exhausted, say) fails its
     // share of the files alone, and is replaced for the next batch.
+    const chosen = this.enginesFor(count);
     const answers = await Promise.all(shares.map((share, i) =>
-      this.engine(i).ask('convert', { files, names: share, words }).catch((error) => {
-        this.replace(i);
+      this.engine(chosen[i]).ask('convert', { files, names: share, words }).catch((error) => {
+        this.replace(chosen[i]);
         return { results: share.map((name) => ({ input: name, error: error.message, outputs: [] })) };
       })));
     const refused = answers.find((answer) => answer.error);

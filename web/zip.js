@@ -1,21 +1,36 @@
 // A zip archive of stored (uncompressed) files: several outputs of one
 // conversion leave the page as one download. Names are UTF-8 (flag bit 11).
 
-const crcTable = (() => {
-  const table = new Uint32Array(256);
+// CRC-32 eight bytes at a time: table k gives the remainder of a byte
+// followed by k zero bytes, so that a 50 MB output is summed in a fraction of
+// a second.
+const crcTables = (() => {
+  const tables = Array.from({ length: 8 }, () => new Uint32Array(256));
   for (let n = 0; n < 256; ++n) {
     let c = n;
     for (let k = 0; k < 8; ++k)
       c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    table[n] = c >>> 0;
+    tables[0][n] = c >>> 0;
   }
-  return table;
+  for (let n = 0; n < 256; ++n)
+    for (let k = 1; k < 8; ++k)
+      tables[k][n] = (tables[k - 1][n] >>> 8) ^ tables[0][tables[k - 1][n] & 0xff];
+  return tables;
 })();
 
 export function crc32(bytes) {
+  const [t0, t1, t2, t3, t4, t5, t6, t7] = crcTables;
   let crc = 0xffffffff;
-  for (const byte of bytes)
-    crc = crcTable[(crc ^ byte) & 0xff] ^ (crc >>> 8);
+  const length = bytes.length;
+  let i = 0;
+  for (; i + 8 <= length; i += 8) {
+    const low = (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24)) ^ crc;
+    const high = bytes[i + 4] | (bytes[i + 5] << 8) | (bytes[i + 6] << 16) | (bytes[i + 7] << 24);
+    crc = t7[low & 0xff] ^ t6[(low >>> 8) & 0xff] ^ t5[(low >>> 16) & 0xff] ^ t4[low >>> 24] ^
+          t3[high & 0xff] ^ t2[(high >>> 8) & 0xff] ^ t1[(high >>> 16) & 0xff] ^ t0[high >>> 24];
+  }
+  for (; i < length; ++i)
+    crc = t0[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
   return (crc ^ 0xffffffff) >>> 0;
 }
 
@@ -28,7 +43,9 @@ function dosTimeAndDate(when) {
   };
 }
 
-// `files`: [{name, bytes: Uint8Array}]. Returns the archive's bytes.
+// `files`: [{name, bytes: Uint8Array, crc?}], `crc` the CRC-32 of `bytes`
+// when it is known already. Returns the archive as a Blob of the files' own
+// bytes and the headers between them, without copying them into one buffer.
 export function storedZip(files, when = new Date()) {
   if (files.length > 0xffff)
     throw new Error('Too many outputs for one zip archive');
@@ -39,7 +56,7 @@ export function storedZip(files, when = new Date()) {
   let offset = 0;
   for (const file of files) {
     const name = encoder.encode(file.name);
-    const crc = crc32(file.bytes);
+    const crc = file.crc ?? crc32(file.bytes);
     const size = file.bytes.length;
     if (size >= 0xffffffff || offset >= 0xffffffff)
       throw new Error('The outputs are too large for one zip archive');
@@ -81,12 +98,5 @@ export function storedZip(files, when = new Date()) {
   end.setUint16(10, files.length, true);
   end.setUint32(12, centralSize, true);
   end.setUint32(16, offset, true);
-  const parts = [...locals, ...centrals, new Uint8Array(end.buffer)];
-  const archive = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    archive.set(part, at);
-    at += part.length;
-  }
-  return archive;
+  return new Blob([...locals, ...centrals, new Uint8Array(end.buffer)], { type: 'application/zip' });
 }

@@ -1,7 +1,8 @@
 // The web page against pelmaro-convert on the same files, in one run: the
-// page (headless chromium, timed from Convert, once the preview is drawn, to its download) and the
-// native converter (timed from start to exit). Prints each time and their
-// ratio, and the page engine's WebAssembly memory.
+// page (headless chromium, timed from Convert, once the first file's preview
+// is drawn, to its download) and the native converter (timed from start to
+// exit). Prints each time and their ratio, and the page engine's WebAssembly
+// memory.
 //   one 4096 x 4096 RAW file with its mask plane into bitmaps
 //   1,000 bitmaps of 176 x 220 with their mask files into RAW files
 // Usage: node web-bench.mjs <build-web> <pelmaro-convert> <serve.py> [chromium]

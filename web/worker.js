@@ -17,16 +17,18 @@ const engineReady = createEngine().then((engine) => {
   return engine;
 });
 
-// Files read whole before a batch, by File object: many small files are read
-// far sooner together, with the browser's asynchronous reads, than one after
-// the other as the engine asks for them.
+// Files read before a batch, by File object, whole or their first bytes: many
+// small files are read far sooner together, with the browser's asynchronous
+// reads, than one after the other as the engine asks for them.
 let readAhead = new Map();
 const readAheadBytes = 128 << 20;
 
 // The bytes of the files a batch of `names` reads, its pictures and their
 // mask files ("<name>_mask.<extension>", in any letter case), in the order of
-// the batch until 128 MiB are read; the others are read as the engine asks.
-async function readFilesAhead(files, names) {
+// the batch until 128 MiB are read, and of each no more than `bytesEach`
+// (a header is all that some requests want); the rest is read as the engine
+// asks.
+async function readFilesAhead(files, names, bytesEach = Infinity) {
   const stemOf = (name) => {
     const dot = name.lastIndexOf('.');
     return (dot > 0 ? name.slice(0, dot) : name).toLowerCase();
@@ -41,9 +43,21 @@ async function readFilesAhead(files, names) {
   }
   wanted.sort((a, b) => a.index - b.index);
   let total = 0;
-  const chosen = wanted.filter(({ file }) => (total += file.size) <= readAheadBytes);
-  const bytes = await Promise.all(chosen.map(({ file }) => file.arrayBuffer()));
-  return new Map(chosen.map(({ file }, i) => [file, new Uint8Array(bytes[i])]));
+  const chosen = wanted.filter(({ file }) => (total += Math.min(file.size, bytesEach)) <= readAheadBytes)
+                       .map(({ file }) => file);
+  const parts = chosen.map((file) => (file.size > bytesEach ? file.slice(0, bytesEach) : file));
+  // All in one read: the browser serves one Blob of many files sooner than
+  // as many reads of one file each. A file that cannot be read (changed or
+  // gone since it was chosen) leaves every file to be read as the engine
+  // asks, so that the engine names the file and the reason.
+  let all;
+  try {
+    all = new Uint8Array(await new Blob(parts).arrayBuffer());
+  } catch {
+    return new Map();
+  }
+  let at = 0;
+  return new Map(chosen.map((file, i) => [file, all.subarray(at, at += parts[i].size)]));
 }
 
 // Inputs not read ahead are read a block at a time: each read of a File costs
@@ -71,9 +85,9 @@ function readInputsInBlocks(FS) {
     if (position >= node.size)
       return 0;
     const end = Math.min(node.size, position + length);
-    const whole = readAhead.get(node.contents);
-    if (whole) {
-      buffer.set(whole.subarray(position, end), offset);
+    const ahead = readAhead.get(node.contents);
+    if (ahead && end <= ahead.length) {
+      buffer.set(ahead.subarray(position, end), offset);
       return end - position;
     }
     let block = blocks.find((b) => b.node === node && b.start <= position &&
@@ -152,7 +166,8 @@ function takeFile(engine, path) {
 
 const handlers = {
   // The size text of each new file, as the window's Add gives it.
-  probe(engine, { files, names, sizeFromFileName }) {
+  async probe(engine, { files, names, sizeFromFileName }) {
+    const ahead = await readFilesAhead(files, names, firstBlockBytes);
     return withInputs(engine, files, () => names.map((name) => {
       const answer = call(engine, 'pelmaro_probe_size', ['string', 'string', 'number'],
                           [name, `${inputFolder}/${name}`, sizeFromFileName ? 1 : 0]);
@@ -160,7 +175,7 @@ const handlers = {
       if (answer.error !== undefined)
         answer.error = answer.error.replaceAll(`${inputFolder}/`, '');
       return answer;
-    }));
+    }), ahead);
   },
 
   // The picture and mask of one entry, as RGBA rows.

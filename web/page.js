@@ -75,11 +75,20 @@ function renderList() {
 function clearView(canvas) {
   canvas.width = 0;
   canvas.height = 0;
+  canvas.style.width = '';
+  canvas.style.height = '';
 }
 
+// A picture smaller than its view is shown enlarged by the largest whole
+// factor that fits, each of its pixels a square of the screen's; a larger one
+// is shown scaled down to the view.
 function drawView(canvas, width, height, pixels) {
   canvas.width = width;
   canvas.height = height;
+  const view = canvas.parentElement;
+  const zoom = Math.max(1, Math.floor(Math.min(view.clientWidth / width, view.clientHeight / height)));
+  canvas.style.width = zoom > 1 ? `${width * zoom}px` : '';
+  canvas.style.height = zoom > 1 ? `${height * zoom}px` : '';
   const picture = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length),
                                 width, height);
   canvas.getContext('2d').putImageData(picture, 0, 0);

@@ -1,5 +1,5 @@
 // The web page's looks and keyboard in Debian's chromium, headless: at a
-// desktop's 1280 x 800 and a phone's 390 x 844, light and dark, nothing is
+// desktop's 1280 x 800 and phones' 390 x 844 and 320 x 568, light and dark, nothing is
 // wider than the screen, no two controls overlap, no text is cut off and
 // every text stands out from what is behind it; every control is a stop of
 // the Tab key with its accessible name, and the list is worked by the keys.
@@ -121,7 +121,7 @@ function looksFaults(page) {
 
 try {
   // --- Looks -----------------------------------------------------------------
-  for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }, { width: 320, height: 568 }]) {
     for (const colorScheme of ['light', 'dark']) {
       const what = `${viewport.width} x ${viewport.height}, ${colorScheme}`;
       const page = await openPage(viewport, colorScheme);
@@ -141,7 +141,7 @@ try {
         line.textContent = 'a picture with a long name, longer than the line is wide(176x220).raw: Read beyond end of file';
       });
       assert.deepEqual(await looksFaults(page), [], `${what}, a bitmap without its mask file`);
-      await page.locator('#file-rows tr').first().click({ button: 'right', position: { x: 300, y: 5 } });
+      await page.locator('#file-rows tr').first().click({ button: 'right', position: { x: 250, y: 5 } });
       const menu = page.getByRole('menu', { name: 'File list' });
       await menu.waitFor();
       const box = await menu.boundingBox();
@@ -230,7 +230,7 @@ try {
   }
 
   assert.deepEqual(pageErrors, []);
-  console.log('web page: looks at two sizes, light and dark, and the keyboard checked');
+  console.log('web page: looks at three sizes, light and dark, and the keyboard checked');
 } finally {
   await browser.close();
   server.kill();

@@ -237,15 +237,17 @@ async function convert() {
   if (entries.length === 0)
     return;
   const words = listType === 'RAW' ? [] : optionWords();
-  // A RAW entry is converted with the size the list shows, as the window
-  // converts it: one without a width and a height above 0 (added while "Get
-  // size from filename" was not ticked, for one) is refused until Size...
-  // gives it one, whatever its name says.
+  // An entry is converted with the size the list shows, as the window
+  // converts it: a RAW entry without a width and a height above 0 (added
+  // while "Get size from filename" was not ticked, for one) is refused until
+  // Size... gives it one, whatever its name says; so is a bitmap whose header
+  // gives no width above 0 or a height of 0.
   const refused = new Map();
-  if (listType === 'RAW')
+  if (listType === 'RAW' || listType === 'BMP')
     for (const entry of entries) {
       const size = lenientSizeOf(entry.size);
-      if (!(size.width > 0 && size.height > 0))
+      const known = listType === 'BMP' ? size.width > 0 && size.height !== 0 : size.width > 0 && size.height > 0;
+      if (!known)
         refused.set(entry.name, { input: entry.name, message: `Cannot convert "${entry.name}": its size is unknown` });
     }
   const converting = entries.filter((e) => !refused.has(e.name));

@@ -227,6 +227,24 @@ try {
     assert.deepEqual([...sized.keys()], without.outputs);
     sameBytes(sized.get(without.outputs[0]), expectedFile('bmp-without-mask', without.outputs[0]), 'sized by Size...');
     await page.waitForFunction(() => /^Converted 1 file in \d+ ms$/.test(document.getElementById('status').textContent));
+
+    // A bitmap whose header gives a width of 0 is refused too; one of a
+    // height below 0 (rows from the top) is not.
+    const bitmaps = [['flat.bmp', 0, 7], ['down.bmp', 13, -7]].map(([name, width, height]) => {
+      const bytes = Buffer.from(readFileSync(input('pic.bmp')));
+      bytes.writeInt32LE(width, 18);
+      bytes.writeInt32LE(height, 22);
+      writeFileSync(path.join(scratch, name), bytes);
+      return path.join(scratch, name);
+    });
+    await page.getByRole('button', { name: 'Clear list' }).click();
+    await chooseFiles(page, bitmaps);
+    assert.deepEqual(await rowTexts(page), [['flat.bmp', '0x7'], ['down.bmp', '13x-7']]);
+    const flat = await convertDownload(page);
+    assert.deepEqual([...flat.keys()], ['down.RAW']);
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+    assert.match(await page.locator('#status').textContent(),
+                 /^Converted 1 file in \d+ ms\nCannot convert "flat\.bmp": its size is unknown$/);
     await page.context().close();
   }
 

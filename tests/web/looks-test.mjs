@@ -171,6 +171,19 @@ try {
       assert.equal(await page.getByRole(role, { name, exact: true })
         .evaluate((element) => element === document.activeElement), true, `Tab to ${role} "${name}"`);
     }
+    // About opens its box by Enter, with OK to close it; Escape closes it too,
+    // and the focus is back on About.
+    const about = page.getByRole('dialog', { name: 'Information' });
+    for (const key of ['Enter', 'Escape']) {
+      await page.keyboard.press('Enter');
+      await about.waitFor();
+      assert.equal(await about.getByRole('button', { name: 'OK' })
+        .evaluate((element) => element === document.activeElement), true, 'OK in the box');
+      await page.keyboard.press(key);
+      await about.waitFor({ state: 'hidden' });
+      assert.equal(await page.getByRole('button', { name: 'About' })
+        .evaluate((element) => element === document.activeElement), true, `About again after ${key}`);
+    }
     // Past the last, focus leaves the page's controls: none is left out.
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement.closest('main') === null ||

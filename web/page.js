@@ -390,11 +390,19 @@ function lenientSizeOf(text) {
   return { width: whole(text.slice(0, separator)), height: whole(text.slice(separator + 1)) };
 }
 
+// The old width and height Size... shows, read as the window reads them: a
+// size text without "x" gives 0 and 0, one with a part that is no number is
+// refused.
 function strictSizeOf(text) {
   const separator = text.indexOf('x');
-  const whole = (part) => (/^[+-]?\d+$/.test(part) && Math.abs(Number(part)) <= 2147483647 ? Number(part) : 0);
   if (separator < 0)
     return { width: 0, height: 0 };
+  const whole = (part) => {
+    const value = readWholeNumber(part);
+    if (value === null)
+      throw new Error(`'${part}' is not a valid integer value`);
+    return value;
+  };
   return { width: whole(text.slice(0, separator)), height: whole(text.slice(separator + 1)) };
 }
 

@@ -168,6 +168,25 @@ try {
     await page.waitForFunction(() => document.querySelectorAll('#file-rows tr')[1].cells[1].textContent === '17x5');
     sameBytes((await convertDownload(page)).get(without.outputs[0]),
               expectedFile('bmp-without-mask', without.outputs[0]), 'named size again');
+
+    // The old values are read from the size text as the window reads them:
+    // hexadecimal and blanks before a number are numbers; a part that is no
+    // number is refused before any box is shown.
+    for (const [name, texts, status] of [
+      ['hex($10x 0x8).raw', ['Enter width:\nOld value:16', 'Enter height:\nOld value:8'], ''],
+      ['odd(12xabc).raw', [], "'abc' is not a valid integer value"],
+      ['none(12).raw', ['Enter width:\nOld value:0', 'Enter height:\nOld value:0'], ''],
+    ]) {
+      writeFileSync(path.join(scratch, name), Buffer.alloc(16 * 8 * 2));
+      await page.getByRole('button', { name: 'Clear list' }).click();
+      await chooseFiles(page, [path.join(scratch, name)]);
+      const asked = answerBoxes(page, [null, null]);
+      await page.getByRole('button', { name: 'Size...' }).click();
+      await page.waitForFunction(() => !document.getElementById('convert').disabled);
+      asked.done();
+      assert.deepEqual(asked.texts, texts, name);
+      assert.equal(await page.locator('#status').textContent(), status, name);
+    }
     await page.context().close();
   }
 

@@ -571,15 +571,22 @@ async function droppedFiles(dropped) {
   return files;
 }
 
+// While files are dragged over the list it is outlined.
 const listBox = $('list-box');
 listBox.addEventListener('dragover', (event) => {
   if (event.dataTransfer.types.includes('Files')) {
     event.preventDefault();
     event.dataTransfer.dropEffect = 'copy';
+    listBox.classList.add('dropping');
   }
+});
+listBox.addEventListener('dragleave', (event) => {
+  if (!listBox.contains(event.relatedTarget))
+    listBox.classList.remove('dropping');
 });
 listBox.addEventListener('drop', (event) => {
   event.preventDefault();
+  listBox.classList.remove('dropping');
   // The items answer only while the drop is handled: each is taken now.
   const dropped = Array.from(event.dataTransfer.items ?? [])
     .filter((item) => item.kind === 'file')

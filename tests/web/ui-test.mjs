@@ -337,6 +337,19 @@ try {
       await page.waitForFunction(() => document.querySelectorAll('#file-rows tr').length === 0);
     }
 
+    // Files dragged over the list outline it until they leave it.
+    const outlined = () => page.locator('#list-box').evaluate((list) => getComputedStyle(list).outlineStyle);
+    assert.equal(await outlined(), 'none');
+    await page.locator('#list-box').evaluate((list) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File(['x'], 'some.raw'));
+      list.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+    });
+    assert.equal(await outlined(), 'dashed');
+    await page.locator('#list-box').evaluate((list) =>
+      list.dispatchEvent(new DragEvent('dragleave', { bubbles: true, relatedTarget: document.body })));
+    assert.equal(await outlined(), 'none');
+
     // Files dropped as the browser's own drag and drop hands them over.
     await page.locator('#file-rows').evaluate((list, files) => {
       const transfer = new DataTransfer();

@@ -48,7 +48,12 @@ function hasExtension(name, extension) {
   return upperCaseAsciiLetters(extensionOf(name)) === upperCaseAsciiLetters(extension);
 }
 
+// The list is one stop of the Tab key: its current row, or the list itself
+// while it is empty. Focus in the list stays there when it is drawn again.
+const table = $('file-list');
+
 function renderList() {
+  const hadFocus = table.contains(document.activeElement);
   rows.replaceChildren(...entries.map((entry, row) => {
     const tr = document.createElement('tr');
     tr.setAttribute('aria-selected', String(row === selected));
@@ -62,16 +67,28 @@ function renderList() {
     tr.addEventListener('click', () => selectRow(row, true));
     return tr;
   }));
+  table.tabIndex = entries.length === 0 ? 0 : -1;
+  if (hadFocus)
+    (rows.children[selected] ?? table).focus();
 }
 
 function clearView(canvas) {
   canvas.width = 0;
   canvas.height = 0;
+  canvas.style.width = '';
+  canvas.style.height = '';
 }
 
+// A picture smaller than its view is shown enlarged by the largest whole
+// factor that fits, each of its pixels a square of the screen's; a larger one
+// is shown scaled down to the view.
 function drawView(canvas, width, height, pixels) {
   canvas.width = width;
   canvas.height = height;
+  const view = canvas.parentElement;
+  const zoom = Math.max(1, Math.floor(Math.min(view.clientWidth / width, view.clientHeight / height)));
+  canvas.style.width = zoom > 1 ? `${width * zoom}px` : '';
+  canvas.style.height = zoom > 1 ? `${height * zoom}px` : '';
   const picture = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length),
                                 width, height);
   canvas.getContext('2d').putImageData(picture, 0, 0);
@@ -220,8 +237,22 @@ async function convert() {
   if (entries.length === 0)
     return;
   const words = listType === 'RAW' ? [] : optionWords();
-  const sized = entries.filter((e) => e.ownSize && listType === 'RAW');
-  const together = entries.filter((e) => !sized.includes(e));
+  // An entry is converted with the size the list shows, as the window
+  // converts it: a RAW entry without a width and a height above 0 (added
+  // while "Get size from filename" was not ticked, for one) is refused until
+  // Size... gives it one, whatever its name says; so is a bitmap whose header
+  // gives no width above 0 or a height of 0.
+  const refused = new Map();
+  if (listType === 'RAW' || listType === 'BMP')
+    for (const entry of entries) {
+      const size = lenientSizeOf(entry.size);
+      const known = listType === 'BMP' ? size.width > 0 && size.height !== 0 : size.width > 0 && size.height > 0;
+      if (!known)
+        refused.set(entry.name, { input: entry.name, message: `Cannot convert "${entry.name}": its size is unknown` });
+    }
+  const converting = entries.filter((e) => !refused.has(e.name));
+  const sized = converting.filter((e) => e.ownSize && listType === 'RAW');
+  const together = converting.filter((e) => !sized.includes(e));
   const calls = [
     ...(together.length > 0 ? [{ names: together.map((e) => e.name), words }] : []),
     ...sized.map((e) => ({ names: [e.name], words: ['--size', e.size, ...words] })),
@@ -242,11 +273,11 @@ async function convert() {
       byInput.set(result.input, result);
   }
   // In the list's order.
-  const results = entries.map((e) => byInput.get(e.name)).filter(Boolean);
+  const results = entries.map((e) => byInput.get(e.name) ?? refused.get(e.name)).filter(Boolean);
   const failures = [];
   const downloaded = [];
   for (const result of results) {
-    if (result.error)
+    if (result.error || result.message)
       continue;
     const folder = entries.find((e) => e.name === result.input)?.folder;
     if (!folder) {
@@ -268,14 +299,16 @@ async function convert() {
     const name = downloaded.length === 1 ? `${stemOf(downloaded[0].input)}.zip` : 'converted.zip';
     download(name, storedZip(outputs), 'application/zip');
   }
-  const converted = results.filter((result) => !result.error);
+  const converted = results.filter((result) => !result.error && !result.message);
   const lines = [];
   if (converted.length > 0) {
     const count = converted.length === 1 ? 'file' : 'files';
     lines.push(`Converted ${converted.length} ${count} in ${milliseconds} ms`);
   }
   for (const result of results)
-    if (result.error)
+    if (result.message)
+      lines.push(result.message);
+    else if (result.error)
       lines.push(`${result.input}: ${result.error}`);
   lines.push(...failures);
   showStatus(lines.join('\n'));
@@ -311,11 +344,65 @@ function askWholeNumber(caption, prompt) {
   }
 }
 
+// A whole number as the window reads one: blanks before it, a sign, "$",
+// "x" or "0x" before hexadecimal digits (a 32-bit pattern); null for text
+// that is none.
+function readWholeNumber(text) {
+  let i = 0;
+  const n = text.length;
+  while (i < n && text.charCodeAt(i) <= 32)
+    ++i;
+  let negative = false;
+  if (i < n && (text[i] === '+' || text[i] === '-')) {
+    negative = text[i] === '-';
+    ++i;
+  }
+  let base = 10;
+  if (i < n && (text[i] === '$' || text[i] === 'x' || text[i] === 'X')) {
+    base = 16;
+    i += 1;
+  } else if (i + 1 < n && text[i] === '0' && (text[i + 1] === 'x' || text[i + 1] === 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i === n)
+    return null;
+  const limit = base === 16 ? 0xFFFFFFFF : negative ? 0x80000000 : 0x7FFFFFFF;
+  let value = 0;
+  for (; i < n; ++i) {
+    const digit = /[0-9A-Fa-f]/.test(text[i]) ? parseInt(text[i], 16) : -1;
+    if (digit < 0 || digit >= base)
+      return null;
+    value = value * base + digit;
+    if (value > limit)
+      return null;
+  }
+  return negative ? -value | 0 : value | 0;
+}
+
+// The width and height the preview reads from a size text: "Unknown" and
+// other text that is no number give 0.
+function lenientSizeOf(text) {
+  const whole = (part) => readWholeNumber(part) ?? 0;
+  const separator = text.indexOf('x');
+  if (separator < 0)
+    return { width: 0, height: whole(text) };
+  return { width: whole(text.slice(0, separator)), height: whole(text.slice(separator + 1)) };
+}
+
+// The old width and height Size... shows, read as the window reads them: a
+// size text without "x" gives 0 and 0, one with a part that is no number is
+// refused.
 function strictSizeOf(text) {
   const separator = text.indexOf('x');
-  const whole = (part) => (/^[+-]?\d+$/.test(part) && Math.abs(Number(part)) <= 2147483647 ? Number(part) : 0);
   if (separator < 0)
     return { width: 0, height: 0 };
+  const whole = (part) => {
+    const value = readWholeNumber(part);
+    if (value === null)
+      throw new Error(`'${part}' is not a valid integer value`);
+    return value;
+  };
   return { width: whole(text.slice(0, separator)), height: whole(text.slice(separator + 1)) };
 }
 
@@ -451,25 +538,68 @@ $('clear-list').addEventListener('click', command(async () => clearList()));
 $('convert').addEventListener('click', command(convert));
 $('about').addEventListener('click', () => $('about-box').showModal());
 
-// Files dropped on the list are added as those chosen are.
+// Files dropped on the list are added as those chosen are; a dropped folder
+// gives the pictures directly inside it, in the order of their names, as the
+// window takes a folder (not those of its subfolders). All of them together
+// have the list's one extension, or none is added.
+function readEntries(reader) {
+  return new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+}
+
+function fileOfEntry(entry) {
+  return new Promise((resolve, reject) => entry.file(resolve, reject));
+}
+
+async function picturesOfFolder(folder) {
+  const inside = [];
+  const reader = folder.createReader();
+  // A folder is read in batches, until an empty one.
+  for (let batch = await readEntries(reader); batch.length > 0; batch = await readEntries(reader))
+    inside.push(...batch.filter((entry) => entry.isFile && pictureTypes.some((type) => hasExtension(entry.name, type))));
+  inside.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+  return Promise.all(inside.map(fileOfEntry));
+}
+
+async function droppedFiles(dropped) {
+  const files = [];
+  for (const { entry, file } of dropped) {
+    if (entry?.isDirectory)
+      files.push(...await picturesOfFolder(entry));
+    else if (file)
+      files.push(file);
+  }
+  return files;
+}
+
+// While files are dragged over the list it is outlined.
 const listBox = $('list-box');
 listBox.addEventListener('dragover', (event) => {
   if (event.dataTransfer.types.includes('Files')) {
     event.preventDefault();
     event.dataTransfer.dropEffect = 'copy';
+    listBox.classList.add('dropping');
   }
+});
+listBox.addEventListener('dragleave', (event) => {
+  if (!listBox.contains(event.relatedTarget))
+    listBox.classList.remove('dropping');
 });
 listBox.addEventListener('drop', (event) => {
   event.preventDefault();
-  const files = [...event.dataTransfer.files];
-  command(() => addFiles(files))();
+  listBox.classList.remove('dropping');
+  // The items answer only while the drop is handled: each is taken now.
+  const dropped = Array.from(event.dataTransfer.items ?? [])
+    .filter((item) => item.kind === 'file')
+    .map((item) => ({ entry: item.webkitGetAsEntry?.() ?? null, file: item.getAsFile() }));
+  command(async () => addFiles(await droppedFiles(dropped)))();
 });
 
-// Up and Down move through the list as in the window.
+// Up and Down, Home and End move through the list as in the window.
 rows.addEventListener('keydown', (event) => {
-  if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+  const target = { ArrowUp: selected - 1, ArrowDown: selected + 1, Home: 0, End: entries.length - 1 }[event.key];
+  if (target !== undefined) {
     event.preventDefault();
-    selectRow(selected + (event.key === 'ArrowUp' ? -1 : 1), true);
+    selectRow(target, true);
   }
 });
 

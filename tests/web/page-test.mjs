@@ -178,8 +178,8 @@ try {
   await page.waitForFunction(() => /^Converted 1 file in \d+ ms$/.test(
     document.querySelector('[role="status"]').textContent));
 
-  // A file whose name gives no size: the list says so, Convert names the file
-  // and gives the converter's message, and nothing is downloaded.
+  // A file whose name gives no size: the list says so, Convert refuses it
+  // with the window's message, and nothing is downloaded.
   await page.getByRole('button', { name: 'Clear list' }).click();
   assert.equal(await row.count(), 0);
   assert.equal(await page.locator('#type-value').textContent(), 'None');
@@ -191,9 +191,8 @@ try {
   let downloaded = false;
   page.on('download', () => { downloaded = true; });
   await page.getByRole('button', { name: 'Convert' }).click();
-  await page.waitForFunction(() => document.querySelector('[role="status"]').textContent.startsWith('unsized.raw: '));
-  const message = await page.getByRole('status').textContent();
-  assert.match(message, /^unsized\.raw: size unknown/);
+  await page.waitForFunction(() => document.querySelector('[role="status"]').textContent !== '');
+  assert.equal(await page.getByRole('status').textContent(), 'Cannot convert "unsized.raw": its size is unknown');
   assert.equal(downloaded, false);
 
   // Each conversion of the table gives the bytes of its golden cases.

@@ -168,6 +168,197 @@ try {
     await page.waitForFunction(() => document.querySelectorAll('#file-rows tr')[1].cells[1].textContent === '17x5');
     sameBytes((await convertDownload(page)).get(without.outputs[0]),
               expectedFile('bmp-without-mask', without.outputs[0]), 'named size again');
+
+    // The old values are read from the size text as the window reads them:
+    // hexadecimal and blanks before a number are numbers; a part that is no
+    // number is refused before any box is shown.
+    for (const [name, texts, status] of [
+      ['hex($10x 0x8).raw', ['Enter width:\nOld value:16', 'Enter height:\nOld value:8'], ''],
+      ['odd(12xabc).raw', [], "'abc' is not a valid integer value"],
+      ['none(12).raw', ['Enter width:\nOld value:0', 'Enter height:\nOld value:0'], ''],
+    ]) {
+      writeFileSync(path.join(scratch, name), Buffer.alloc(16 * 8 * 2));
+      await page.getByRole('button', { name: 'Clear list' }).click();
+      await chooseFiles(page, [path.join(scratch, name)]);
+      const asked = answerBoxes(page, [null, null]);
+      await page.getByRole('button', { name: 'Size...' }).click();
+      await page.waitForFunction(() => !document.getElementById('convert').disabled);
+      asked.done();
+      assert.deepEqual(asked.texts, texts, name);
+      assert.equal(await page.locator('#status').textContent(), status, name);
+    }
+    await page.context().close();
+  }
+
+  // --- A size unknown to the list ----------------------------------------------
+  {
+    const page = await openPage();
+    let downloads = 0;
+    page.on('download', () => { downloads += 1; });
+    const withMask = goldenCase('bmp-with-mask');
+    const without = goldenCase('bmp-without-mask');
+    const refusal = (name) => `Cannot convert "${name}": its size is unknown`;
+    // Added while "Get size from filename" is not ticked, a RAW file's size is
+    // unknown whatever its name says; ticked again, the next one's is read
+    // from its name.
+    await page.getByRole('checkbox', { name: /^Get size from filename/ }).uncheck();
+    await chooseFiles(page, [input('plain(17x5).raw')]);
+    await page.getByRole('checkbox', { name: /^Get size from filename/ }).check();
+    await chooseFiles(page, [input('art(13x7).raw')]);
+    assert.deepEqual(await rowTexts(page), [['plain(17x5).raw', 'Unknown'], ['art(13x7).raw', '13x7']]);
+
+    // Convert refuses the entry of unknown size and converts the other.
+    const got = await convertDownload(page);
+    assert.deepEqual([...got.keys()], withMask.outputs);
+    sameBytes(got.get(withMask.outputs[0]), expectedFile('bmp-with-mask', withMask.outputs[0]), 'the entry of known size');
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+    assert.match(await page.locator('#status').textContent(),
+                 /^Converted 1 file in \d+ ms\nCannot convert "plain\(17x5\)\.raw": its size is unknown$/);
+
+    // Alone in the list, it is refused and nothing is downloaded; so are the
+    // sizes Size... gives that have no width or no height above 0.
+    await page.locator('#file-rows tr').nth(1).click();
+    await page.getByRole('button', { name: 'Remove' }).click();
+    await page.waitForFunction(() => document.querySelectorAll('#file-rows tr').length === 1);
+    const before = downloads;
+    for (const [width, height, text] of [[null, null, 'Unknown'], ['0', '5', '0x5'], ['17', '-5', '17x-5'],
+                                         ['-17', '5', '-17x5']]) {
+      if (width !== null) {
+        const boxes = answerBoxes(page, [width, height]);
+        await page.getByRole('button', { name: 'Size...' }).click();
+        await page.waitForFunction((want) => document.querySelector('#file-rows tr td:last-child').textContent === want,
+                                   text);
+        boxes.done();
+      }
+      await page.locator('#status').evaluate((line) => { line.textContent = ''; });
+      await page.getByRole('button', { name: 'Convert' }).click();
+      await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+      assert.equal(await page.locator('#status').textContent(), refusal('plain(17x5).raw'), text);
+    }
+    assert.equal(downloads, before, 'nothing downloaded for a refused entry');
+
+    // Size... gives it a size: it converts with that size.
+    const boxes = answerBoxes(page, ['17', '5']);
+    await page.getByRole('button', { name: 'Size...' }).click();
+    await page.waitForFunction(() => document.querySelector('#file-rows tr td:last-child').textContent === '17x5');
+    boxes.done();
+    const sized = await convertDownload(page);
+    assert.deepEqual([...sized.keys()], without.outputs);
+    sameBytes(sized.get(without.outputs[0]), expectedFile('bmp-without-mask', without.outputs[0]), 'sized by Size...');
+    await page.waitForFunction(() => /^Converted 1 file in \d+ ms$/.test(document.getElementById('status').textContent));
+
+    // A bitmap whose header gives a width of 0 is refused too; one of a
+    // height below 0 (rows from the top) is not.
+    const bitmaps = [['flat.bmp', 0, 7], ['down.bmp', 13, -7]].map(([name, width, height]) => {
+      const bytes = Buffer.from(readFileSync(input('pic.bmp')));
+      bytes.writeInt32LE(width, 18);
+      bytes.writeInt32LE(height, 22);
+      writeFileSync(path.join(scratch, name), bytes);
+      return path.join(scratch, name);
+    });
+    await page.getByRole('button', { name: 'Clear list' }).click();
+    await chooseFiles(page, bitmaps);
+    assert.deepEqual(await rowTexts(page), [['flat.bmp', '0x7'], ['down.bmp', '13x-7']]);
+    const flat = await convertDownload(page);
+    assert.deepEqual([...flat.keys()], ['down.RAW']);
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+    assert.match(await page.locator('#status').textContent(),
+                 /^Converted 1 file in \d+ ms\nCannot convert "flat\.bmp": its size is unknown$/);
+    await page.context().close();
+  }
+
+  // --- Files and folders dropped on the list -----------------------------------
+  {
+    const page = await openPage();
+    // A drop as the browser hands it over: items of entries, a folder's read
+    // in batches until an empty one. Each node: [name, file bytes] or [name,
+    // batches of nodes].
+    const drop = (nodes) => page.evaluate((tree) => {
+      const entryOf = ([name, content]) => {
+        if (!Array.isArray(content[0]))
+          return { name, isFile: true, isDirectory: false,
+                   file: (done) => setTimeout(() => done(new File([new Uint8Array(content)], name)), 0) };
+        const batches = content.map((batch) => batch.map(entryOf));
+        return { name, isFile: false, isDirectory: true, createReader: () => {
+          let next = 0;
+          return { readEntries: (done) => setTimeout(() => done(batches[next++] ?? []), 0) };
+        } };
+      };
+      const items = tree.map((node) => {
+        const entry = entryOf(node);
+        return { kind: 'file', webkitGetAsEntry: () => entry,
+                 getAsFile: () => new File([entry.isFile ? new Uint8Array(node[1]) : ''], entry.name) };
+      });
+      const event = new Event('drop', { bubbles: true, cancelable: true });
+      Object.defineProperty(event, 'dataTransfer', { value: { types: ['Files'], items, files: [] } });
+      document.querySelector('#file-rows').closest('table').dispatchEvent(event);
+    }, nodes);
+    const bytesOf = (name) => [...readFileSync(input(name))];
+    const art = bytesOf('art(13x7).raw');
+    const cases = [
+      { what: 'a folder of RAW files and a file beside it: no subfolder, no other files, by name',
+        drop: [['pictures', [[['plain(17x5).raw', bytesOf('plain(17x5).raw')], ['notes.txt', [65, 66]],
+                              ['deeper', [[['deep(13x7).raw', art]]]]],
+                             [['art(13x7).raw', art]]]],
+               ['extra(13x7).raw', art]],
+        rows: [['art(13x7).raw', '13x7'], ['plain(17x5).raw', '17x5'], ['extra(13x7).raw', '13x7']], status: '' },
+      { what: 'a folder of bitmaps, one with its mask file',
+        drop: [['bitmaps', [[['plain.bmp', bytesOf('plain.bmp')], ['pic_mask.bmp', bytesOf('pic_mask.bmp')],
+                             ['pic.bmp', bytesOf('pic.bmp')]]]]],
+        rows: [['pic.bmp', '13x7'], ['pic_mask.bmp', '13x7'], ['plain.bmp', '17x5']], status: '' },
+      { what: 'a folder of RAW files and bitmaps',
+        drop: [['mixed', [[['pic.bmp', bytesOf('pic.bmp')], ['art(13x7).raw', art]]]]],
+        rows: [], status: 'Cannot add files with different extensions!' },
+      { what: 'an empty folder', drop: [['empty', [[]]]], rows: [], status: '' },
+    ];
+    for (const { what, drop: nodes, rows, status } of cases) {
+      await page.locator('#status').evaluate((line) => { line.textContent = 'dropping'; });
+      await drop(nodes);
+      await page.waitForFunction(() => document.getElementById('status').textContent !== 'dropping' &&
+                                       !document.getElementById('convert').disabled);
+      assert.deepEqual(await rowTexts(page), rows, what);
+      assert.equal(await page.locator('#status').textContent(), status, what);
+      if (what.startsWith('a folder of RAW files and a file')) {
+        // The dropped files' own bytes are converted.
+        const got = await convertDownload(page);
+        const withMask = goldenCase('bmp-with-mask');
+        const without = goldenCase('bmp-without-mask');
+        sameBytes(got.get(withMask.outputs[0]), expectedFile('bmp-with-mask', withMask.outputs[0]), what);
+        sameBytes(got.get(without.outputs[0]), expectedFile('bmp-without-mask', without.outputs[0]), what);
+        sameBytes(got.get('extra(13x7)_mask.BMP'), expectedFile('bmp-with-mask', withMask.outputs[1]), what);
+      }
+      if (what.startsWith('a folder of bitmaps')) {
+        // The mask file dropped with its bitmap is found.
+        await page.locator('#file-rows tr').first().click();
+        await page.waitForFunction(() => document.getElementById('mask-view').width === 13);
+        assert.equal(await page.locator('#mask-notice').isVisible(), false, what);
+      }
+      await page.getByRole('button', { name: 'Clear list' }).click();
+      await page.waitForFunction(() => document.querySelectorAll('#file-rows tr').length === 0);
+    }
+
+    // Files dragged over the list outline it until they leave it.
+    const outlined = () => page.locator('#list-box').evaluate((list) => getComputedStyle(list).outlineStyle);
+    assert.equal(await outlined(), 'none');
+    await page.locator('#list-box').evaluate((list) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File(['x'], 'some.raw'));
+      list.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+    });
+    assert.equal(await outlined(), 'dashed');
+    await page.locator('#list-box').evaluate((list) =>
+      list.dispatchEvent(new DragEvent('dragleave', { bubbles: true, relatedTarget: document.body })));
+    assert.equal(await outlined(), 'none');
+
+    // Files dropped as the browser's own drag and drop hands them over.
+    await page.locator('#file-rows').evaluate((list, files) => {
+      const transfer = new DataTransfer();
+      for (const [name, bytes] of files)
+        transfer.items.add(new File([new Uint8Array(bytes)], name));
+      list.closest('.list').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+    }, [['pic.bmp', bytesOf('pic.bmp')], ['plain.bmp', bytesOf('plain.bmp')]]);
+    await page.waitForFunction(() => document.querySelectorAll('#file-rows tr').length === 2);
+    assert.deepEqual(await rowTexts(page), [['pic.bmp', '13x7'], ['plain.bmp', '17x5']]);
     await page.context().close();
   }
 
@@ -188,7 +379,7 @@ try {
     await menu.waitFor({ state: 'hidden' });
 
     // Add file(s)... from the keyboard: Shift+F10, Enter on the first item.
-    await page.locator('#list-box').focus();
+    await page.getByRole('grid', { name: 'Files' }).focus();
     await chooseFiles(page, [input('art(13x7).raw'), input('plain(17x5).raw')], async () => {
       await page.keyboard.press('Shift+F10');
       await menu.waitFor();

@@ -14,7 +14,8 @@ deleted, OPTIONS changed, FORMAT switched through c, h and raw. The sources
 compile with -Wall -Wextra -Wpedantic -Werror.
 Pictures that would get one identifier stop the configure naming both files. A
 cross build with arm-none-eabi-gcc and a toolchain file that keeps packages
-inside the target's root finds the package too. The same project also builds
+inside the target's root finds the package too, with NO_CMAKE_FIND_ROOT_PATH or
+Pelmaro_DIR. The same project also builds
 against the package of the build folder, with PELMARO_CONVERT naming the
 program. Each step prints one line of what the build did; with -v, also what
 each build printed.
@@ -288,21 +289,35 @@ def check_clashes(prefix, work):
 
 def check_cross_build(prefix, work):
     """arm-none-eabi-gcc with a toolchain file that searches packages inside the
-    target's root alone: the package is found, the pictures are converted by the
-    build machine's converter and compiled for ARM."""
+    target's root alone: the package is found, either way the README gives,
+    the pictures are converted by the build machine's converter and compiled
+    for ARM. The plain find_package call with CMAKE_PREFIX_PATH fails there,
+    which shows that the toolchain file does keep the search inside."""
     toolchain = os.path.join(HERE, "arm-none-eabi.cmake")
+    package = os.path.join(prefix, "lib", "cmake", "Pelmaro")
+    error = configure(os.path.join(work, "cross-plain"), "Ninja",
+                      [f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCMAKE_TOOLCHAIN_FILE={toolchain}", "-DPLAIN_FIND=ON"],
+                      expect_failure=True)
+    assert 'provided by "Pelmaro"' in " ".join(error.split()), error
+    print("cross build, find_package without NO_CMAKE_FIND_ROOT_PATH and with CMAKE_PREFIX_PATH: not found")
+    ways = [("NO_CMAKE_FIND_ROOT_PATH", [f"-DCMAKE_PREFIX_PATH={prefix}"]),
+            ("Pelmaro_DIR", [f"-DPelmaro_DIR={package}", "-DPLAIN_FIND=ON"])]
     for generator in GENERATORS:
-        folder = os.path.join(work, "cross-" + generator.replace(" ", "-"))
-        source, build, _ = configure(folder, generator, [f"-DCMAKE_PREFIX_PATH={prefix}",
-                                                         f"-DCMAKE_TOOLCHAIN_FILE={toolchain}"])
-        first = build_once(build, generator)
-        second = build_once(build, generator)
-        report(f"{generator}: cross build with arm-none-eabi-gcc: {first}; second build: {second}", first, second)
-        assert first.converted == ["arrow", "logo"] and first.linked, first
-        assert second.nothing(), second
-        with open(os.path.join(build, "draw"), "rb") as file:
-            head = file.read(20)
-        assert head[:4] == b"\x7fELF" and struct.unpack("<H", head[18:20])[0] == 40, "draw is no ARM program"
+        for way, arguments in ways:
+            folder = os.path.join(work, f"cross-{way}-{generator.replace(' ', '-')}")
+            source, build, _ = configure(folder, generator, [*arguments, f"-DCMAKE_TOOLCHAIN_FILE={toolchain}"])
+            with open(os.path.join(build, "CMakeCache.txt")) as file:
+                assert re.search(rf"^Pelmaro_DIR:\w+={re.escape(package)}$", file.read(), re.M), \
+                    "the package was found elsewhere"
+            first = build_once(build, generator)
+            second = build_once(build, generator)
+            report(f"{generator}: cross build with arm-none-eabi-gcc, package found through {way}: {first}; "
+                   f"second build: {second}", first, second)
+            assert first.converted == ["arrow", "logo"] and first.linked, first
+            assert second.nothing(), second
+            with open(os.path.join(build, "draw"), "rb") as file:
+                head = file.read(20)
+            assert head[:4] == b"\x7fELF" and struct.unpack("<H", head[18:20])[0] == 40, "draw is no ARM program"
 
 
 def check_build_tree(build_folder, work):

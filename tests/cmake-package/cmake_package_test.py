@@ -281,6 +281,9 @@ def check_clashes(prefix, work):
                     assert os.path.join(folder, "project", name) in text, f"{what}: {name} not named:\n{error}"
                 assert "--name" in text and "rename" in text, f"{what}: no way out given:\n{error}"
                 assert "custom rule" not in text, error
+                if SHOW_BUILDS and generator == GENERATORS[0] and first == one:
+                    print(f"  {what} ({first}, {second}):")
+                    print("\n".join("    " + line for line in error.strip().splitlines()))
         shutil.rmtree(os.path.join(work, "clash"))
         print(f"{generator}: two pictures of one identifier ({'; '.join(c[0] for c in cases)}), "
               "in both orders: the configure stops, naming both files")

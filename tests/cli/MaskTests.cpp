@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <iterator>
 #include <random>
 
 using cli_testing::CliFolder;
@@ -137,6 +139,37 @@ TEST(MaskFiles, DarkPixelsOfAJpegAreDrawnOnlyExactBlackOfABitmap) {
     save(folder, "tile_mask.bmp", nearBlack);
     ASSERT_TRUE(succeeded(folder.run({"tile.bmp"})));
     EXPECT_EQ(folder.read("tile.RAW").mid(16).toHex(), "bf");
+}
+
+// A mask file that is not a bitmap draws the pixels whose luminance
+// (11 R + 16 G + 5 B) / 32, rounded down, is below 128: each colour on either
+// side of that line, where other weights or a plain mean would draw otherwise.
+TEST(MaskFiles, PixelsDarkerThanHalfByTheirLuminanceAreDrawn) {
+    struct Case {
+        QRgb colour;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {qRgb(127, 127, 127), true},  {qRgb(128, 128, 128), false}, // 127 and 128
+        {qRgb(0, 255, 0), true},      {qRgb(0, 255, 3), true},      // 127.5 and 127.97
+        {qRgb(0, 255, 4), false},     {qRgb(255, 0, 255), true},    // 128.1 and 127.5
+        {qRgb(255, 1, 255), false},   {qRgb(0, 0, 255), true},      // 128 and 39.8
+        {qRgb(255, 255, 0), false},   {qRgb(255, 0, 0), true},      // 215.2 and 87.7
+        {qRgb(255, 81, 0), false},    {qRgb(255, 80, 0), true},     // 128.2 and 127.7
+    };
+    const int width = int(std::size(cases));
+    QImage mask(width, 1, QImage::Format_RGB32);
+    for (int x = 0; x < width; ++x)
+        mask.setPixel(x, 0, cases[x].colour);
+    CliFolder folder;
+    save(folder, "tone.png", filled(width, 1, qRgb(10, 20, 30)));
+    save(folder, "tone_mask.png", mask);
+    ASSERT_TRUE(succeeded(folder.run({"tone.png"})));
+    const QByteArray plane = folder.read("tone.RAW").mid(2 * width);
+    ASSERT_EQ(plane.size(), (width + 7) / 8);
+    for (int x = 0; x < width; ++x)
+        EXPECT_EQ(bitOf(plane, x), cases[x].drawn)
+            << "colour " << QColor(cases[x].colour).name().toStdString();
 }
 
 TEST(MaskRows, EachRowStartsOnAByteAndAStrideDrawsIt) {

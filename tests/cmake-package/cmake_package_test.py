@@ -9,14 +9,18 @@ pictures drawn from the installed converter's own RAW files. Then, in the same
 build folder, each change converts what it must and compiles only what includes
 an output whose bytes changed, and a second build does nothing: a picture
 touched or saved through a rename, an unrelated file added, a mask file added,
-changed and deleted, OPTIONS changed, FORMAT switched through c, h and raw.
+changed and deleted, the build cleaned, an output or the whole output folder
+deleted, OPTIONS changed, FORMAT switched through c, h and raw. The sources
+compile with -Wall -Wextra -Wpedantic -Werror.
 Pictures that would get one identifier stop the configure naming both files. A
 cross build with arm-none-eabi-gcc and a toolchain file that keeps packages
-inside the target's root finds the package too. The same project also builds
+inside the target's root finds the package too, with NO_CMAKE_FIND_ROOT_PATH or
+Pelmaro_DIR. The same project also builds
 against the package of the build folder, with PELMARO_CONVERT naming the
-program. Each step prints one line of what the build did.
+program. Each step prints one line of what the build did; with -v, also what
+each build printed.
 
-Usage: cmake_package_test.py <build folder>
+Usage: cmake_package_test.py <build folder> [-v]
 """
 import os
 import re
@@ -32,6 +36,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FB_WIDTH, FB_HEIGHT, BACKGROUND = 16, 8, b"\x5a\x5a"
 PLACES = {"logo": (1, 1), "arrow": (8, 2)}  # as main.c draws them
 GENERATORS = ("Ninja", "Unix Makefiles")
+SHOW_BUILDS = False  # -v: each build's own output under its step's line
 
 
 def run(*command, cwd=None, env=None):
@@ -91,16 +96,28 @@ def expected_framebuffer(converter, art, options, scratch):
 
 class Build:
     """What one build did: the pictures converted, the sources compiled, whether
-    it linked or configured again."""
+    it linked or configured again, and its output as it printed it."""
 
-    def __init__(self, output):
+    def __init__(self, output, generator):
+        self.output = output
+        self.generator = generator
         self.converted = sorted(re.findall(r"Converting ([\w.]+)\.png", output))
         self.compiled = sorted(os.path.basename(m) for m in re.findall(r"Building C object \S+/(\S+)\.o", output))
         self.linked = "Linking" in output
         self.configured = "Build files have been written" in output
 
+    def idle(self):
+        """The build printed what each tool prints when it has nothing to do:
+        ninja its one line (after CMake's check of the globs of mask file
+        names), make a line for each target and nothing else."""
+        lines = self.output.strip().splitlines()
+        if self.generator == "Ninja":
+            return [line for line in lines if not re.fullmatch(r"\[0/\d+\] Re-checking globbed directories\.\.\.", line)] \
+                == ["ninja: no work to do."]
+        return bool(lines) and all(re.fullmatch(r"\[\s*\d+%\] Built target \S+", line) for line in lines)
+
     def nothing(self):
-        return not (self.converted or self.compiled or self.linked or self.configured)
+        return self.idle() and not (self.converted or self.compiled or self.linked or self.configured)
 
     def __str__(self):
         if self.nothing():
@@ -114,8 +131,17 @@ class Build:
         return "; ".join(parts)
 
 
-def build_once(build):
-    return Build(run("cmake", "--build", build))
+def build_once(build, generator):
+    return Build(run("cmake", "--build", build), generator)
+
+
+def report(line, *builds):
+    """Prints a step's line; with -v, the output of each of its builds too."""
+    print(line)
+    if SHOW_BUILDS:
+        for title, build in zip(("first build", "second build"), builds):
+            print(f"  {title}:")
+            print("\n".join("    " + text for text in build.output.strip().splitlines()))
 
 
 def check_drawn(build, converter, art, options, scratch):
@@ -169,9 +195,9 @@ def check_changes(prefix, work, generator):
     def step(what, converted, compiled=None, options=(), drawn=True):
         """Builds twice: the first converts `converted` (and compiles `compiled`
         when given), the second does nothing."""
-        first = build_once(build)
-        second = build_once(build)
-        print(f"{generator}: {what}: {first}; second build: {second}")
+        first = build_once(build, generator)
+        second = build_once(build, generator)
+        report(f"{generator}: {what}: {first}; second build: {second}", first, second)
         assert first.converted == converted, f"{what}: converted {first.converted}, expected {converted}"
         if compiled is not None:
             assert first.compiled == compiled, f"{what}: compiled {first.compiled}, expected {compiled}"
@@ -196,13 +222,19 @@ def check_changes(prefix, work, generator):
     step("README.txt added", [], [])
     pause()
     write_mask(art, "Arrow_Mask.png", lambda x, y: y >= 2)
-    step("Arrow_Mask.png added", ["arrow"])
+    step("Arrow_Mask.png added", ["arrow"], ["arrow.c"])
     pause()
     write_mask(art, "Arrow_Mask.png", lambda x, y: x != 2)
     step("Arrow_Mask.png changed", ["arrow"], ["arrow.c"])
     pause()
     os.remove(os.path.join(art, "Arrow_Mask.png"))
-    step("Arrow_Mask.png deleted", ["arrow"])
+    step("Arrow_Mask.png deleted", ["arrow"], ["arrow.c"])
+    run("cmake", "--build", build, "--target", "clean")
+    step("cleaned (--target clean)", ["arrow", "logo"], ["arrow.c", "logo.c", "main.c"])
+    os.remove(os.path.join(outputs, "logo.h"))
+    step("output logo.h deleted", ["logo"], ["logo.c", "main.c"])
+    shutil.rmtree(outputs)
+    step("output folder deleted", ["arrow", "logo"], ["arrow.c", "logo.c", "main.c"])
     options = ["--byte-order", "little", "--dither"]
     run("cmake", f"-DIMAGE_OPTIONS={';'.join(options)}", build)
     step("OPTIONS changed", ["arrow", "logo"], options=options)
@@ -249,6 +281,9 @@ def check_clashes(prefix, work):
                     assert os.path.join(folder, "project", name) in text, f"{what}: {name} not named:\n{error}"
                 assert "--name" in text and "rename" in text, f"{what}: no way out given:\n{error}"
                 assert "custom rule" not in text, error
+                if SHOW_BUILDS and generator == GENERATORS[0] and first == one:
+                    print(f"  {what} ({first}, {second}):")
+                    print("\n".join("    " + line for line in error.strip().splitlines()))
         shutil.rmtree(os.path.join(work, "clash"))
         print(f"{generator}: two pictures of one identifier ({'; '.join(c[0] for c in cases)}), "
               "in both orders: the configure stops, naming both files")
@@ -257,21 +292,35 @@ def check_clashes(prefix, work):
 
 def check_cross_build(prefix, work):
     """arm-none-eabi-gcc with a toolchain file that searches packages inside the
-    target's root alone: the package is found, the pictures are converted by the
-    build machine's converter and compiled for ARM."""
+    target's root alone: the package is found, either way the README gives,
+    the pictures are converted by the build machine's converter and compiled
+    for ARM. The plain find_package call with CMAKE_PREFIX_PATH fails there,
+    which shows that the toolchain file does keep the search inside."""
     toolchain = os.path.join(HERE, "arm-none-eabi.cmake")
+    package = os.path.join(prefix, "lib", "cmake", "Pelmaro")
+    error = configure(os.path.join(work, "cross-plain"), "Ninja",
+                      [f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCMAKE_TOOLCHAIN_FILE={toolchain}", "-DPLAIN_FIND=ON"],
+                      expect_failure=True)
+    assert 'provided by "Pelmaro"' in " ".join(error.split()), error
+    print("cross build, find_package without NO_CMAKE_FIND_ROOT_PATH and with CMAKE_PREFIX_PATH: not found")
+    ways = [("NO_CMAKE_FIND_ROOT_PATH", [f"-DCMAKE_PREFIX_PATH={prefix}"]),
+            ("Pelmaro_DIR", [f"-DPelmaro_DIR={package}", "-DPLAIN_FIND=ON"])]
     for generator in GENERATORS:
-        folder = os.path.join(work, "cross-" + generator.replace(" ", "-"))
-        source, build, _ = configure(folder, generator, [f"-DCMAKE_PREFIX_PATH={prefix}",
-                                                         f"-DCMAKE_TOOLCHAIN_FILE={toolchain}"])
-        first = build_once(build)
-        second = build_once(build)
-        print(f"{generator}: cross build with arm-none-eabi-gcc: {first}; second build: {second}")
-        assert first.converted == ["arrow", "logo"] and first.linked, first
-        assert second.nothing(), second
-        with open(os.path.join(build, "draw"), "rb") as file:
-            head = file.read(20)
-        assert head[:4] == b"\x7fELF" and struct.unpack("<H", head[18:20])[0] == 40, "draw is no ARM program"
+        for way, arguments in ways:
+            folder = os.path.join(work, f"cross-{way}-{generator.replace(' ', '-')}")
+            source, build, _ = configure(folder, generator, [*arguments, f"-DCMAKE_TOOLCHAIN_FILE={toolchain}"])
+            with open(os.path.join(build, "CMakeCache.txt")) as file:
+                assert re.search(rf"^Pelmaro_DIR:\w+={re.escape(package)}$", file.read(), re.M), \
+                    "the package was found elsewhere"
+            first = build_once(build, generator)
+            second = build_once(build, generator)
+            report(f"{generator}: cross build with arm-none-eabi-gcc, package found through {way}: {first}; "
+                   f"second build: {second}", first, second)
+            assert first.converted == ["arrow", "logo"] and first.linked, first
+            assert second.nothing(), second
+            with open(os.path.join(build, "draw"), "rb") as file:
+                head = file.read(20)
+            assert head[:4] == b"\x7fELF" and struct.unpack("<H", head[18:20])[0] == 40, "draw is no ARM program"
 
 
 def check_build_tree(build_folder, work):
@@ -284,7 +333,7 @@ def check_build_tree(build_folder, work):
         file.write(f'#!/bin/sh\necho "$@" >> "{log}"\nexec "{converter}" "$@"\n')
     os.chmod(wrapper, 0o755)
     source, build, scratch = configure(work, "Ninja", [f"-DPelmaro_DIR={build_folder}"], wrapper)
-    assert build_once(build).converted == ["arrow", "logo"]
+    assert build_once(build, "Ninja").converted == ["arrow", "logo"]
     check_drawn(build, converter, os.path.join(source, "art"), [], scratch)
     with open(log) as file:
         calls = file.read().splitlines()
@@ -294,7 +343,11 @@ def check_build_tree(build_folder, work):
 
 
 def main():
+    global SHOW_BUILDS
+    if len(sys.argv) not in (2, 3) or sys.argv[2:] not in ([], ["-v"]):
+        sys.exit(__doc__.split("Usage: ")[1].strip())
     build = sys.argv[1]
+    SHOW_BUILDS = sys.argv[2:] == ["-v"]
     with tempfile.TemporaryDirectory() as work:
         prefix = os.path.join(work, "prefix")
         run("cmake", "--install", build, "--prefix", prefix)

@@ -6,6 +6,7 @@ encode.
 
 Usage: convert_two_raw_files_test.py <pelmaro> <artifact folder>
 """
+import atexit
 import os
 import random
 import struct
@@ -68,6 +69,7 @@ def main():
     program, artifacts = sys.argv[1], sys.argv[2]
     os.makedirs(artifacts, exist_ok=True)
     folder = tempfile.mkdtemp(prefix="pelmaro-e2e-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)  # also when the test stops early
     names = [f"a({WIDTH}x{HEIGHT}).raw", f"b({WIDTH}x{HEIGHT}).raw"]
     sources = {}
     for seed, name in enumerate(names):

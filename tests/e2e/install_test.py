@@ -17,6 +17,7 @@ list file in $XDG_RUNTIME_DIR/pelmaro/, never beside itself.
 
 Usage: install_test.py <build folder> <artifact folder>
 """
+import atexit
 import configparser
 import gzip
 import os
@@ -212,6 +213,7 @@ def main():
     build, artifacts = os.path.abspath(sys.argv[1]), sys.argv[2]
     os.makedirs(artifacts, exist_ok=True)
     work = tempfile.mkdtemp(prefix="pelmaro-install-")
+    atexit.register(shutil.rmtree, work, ignore_errors=True)  # also when the test stops early
     os.chmod(work, 0o755)  # the user running the program reads the prefix
     prefix = os.path.join(work, "prefix")
     program_folder = os.path.join(prefix, "lib", "pelmaro")

@@ -8,6 +8,7 @@ Usage: make_screenshot.py <pelmaro> <output.png>
 
 `cmake --build <build> --target screenshot` writes docs/screenshot.png with it.
 """
+import atexit
 import os
 import shutil
 import struct
@@ -78,6 +79,7 @@ def main():
     program, output = sys.argv[1], sys.argv[2]
     # A short folder name, so that the list shows the file names whole.
     folder = tempfile.mkdtemp(prefix="")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)  # also when the test stops early
     for name in ADDED:
         shutil.copy(os.path.join(SAMPLES_DIR, name), folder)
     width, height = size_in_name(PREVIEWED)

@@ -6,6 +6,7 @@ is written; the window goes on running.
 
 Usage: mixed_choice_refused_test.py <pelmaro> <artifact folder>
 """
+import atexit
 import os
 import shutil
 import subprocess
@@ -23,6 +24,7 @@ def main():
     os.makedirs(artifacts, exist_ok=True)
     list_file = os.path.join(os.path.dirname(os.path.abspath(program)), "~convertor.tmp")
     folder = tempfile.mkdtemp(prefix="pelmaro-e2e-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)  # also when the test stops early
     with open(os.path.join(folder, "y1.bmp"), "wb") as bmp:
         # A 1 x 1 24-bit bitmap.
         bmp.write(b"BM" + (58).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little")

@@ -7,6 +7,7 @@ be written.
 
 Usage: samples_convert_window_test.py <pelmaro> <artifact folder>
 """
+import atexit
 import os
 import shutil
 import subprocess
@@ -26,6 +27,7 @@ LISTS = [
 
 def convert_list(program, artifacts, label, sources):
     folder = tempfile.mkdtemp(prefix=f"pelmaro-window-{label}-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)  # also when the test stops early
     copied = sources + [c for s in sources for c in COMPANIONS.get(s, [])]
     for name in copied:
         shutil.copy(os.path.join(SAMPLES_DIR, name), folder)

@@ -12,6 +12,7 @@ leave, since their locks died with them.
 
 Usage: two_windows_test.py <pelmaro> <artifact folder>
 """
+import atexit
 import fcntl
 import os
 import shutil
@@ -157,6 +158,7 @@ def main():
     os.makedirs(artifacts, exist_ok=True)
     session = XSession()
     root = tempfile.mkdtemp(prefix="pelmaro-two-windows-")
+    atexit.register(shutil.rmtree, root, ignore_errors=True)  # also when the test stops early
     run = Run(session, root, program)
     try:
         two_live_windows(run)

@@ -10,7 +10,8 @@
 #                      cross-built with MinGW-w64 and its tests under Wine
 #                      (preset windows, build-windows/), then the engine and
 #                      the converter built to WebAssembly and their tests in
-#                      Node (preset web, build-web/). CI runs this.
+#                      Node, with the web page's in Chromium (preset web,
+#                      build-web/). CI runs this.
 #   ./test.sh --quick  the Release build and its tests only (clang, which only
 #                      the fuzz targets need, is then not installed).
 # The package test is left out of the sanitizer run: a package is made from the
@@ -67,5 +68,5 @@ if $all; then
   cmake --build --preset web -j"$jobs"
   stage_done "WebAssembly build"
   ctest --preset web -j"$jobs"
-  stage_done "WebAssembly tests in Node"
+  stage_done "WebAssembly tests in Node and Chromium"
 fi

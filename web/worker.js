@@ -221,8 +221,8 @@ const handlers = {
         return { name: path.slice(outputFolder.length + 1), bytes, crc: crc32(bytes) };
       }),
     }));
-    // The engine's memory once done: inputs are read from their File objects
-    // a piece at a time and outputs kept by the file system outside it.
+    // The engine's memory once done: the inputs (read ahead or in blocks)
+    // and the outputs are held outside it.
     return { results, milliseconds: Math.round(performance.now() - started),
              heapBytes: engine.HEAP8.length };
   },

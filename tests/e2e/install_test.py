@@ -209,6 +209,25 @@ def check_components(build, prefix, work):
     check_installed_converter(os.path.join(work, "component-converter"), os.path.join(work, "component-converter"))
 
 
+def sanitizer_options_for(environment, work):
+    """LeakSanitizer's options with its suppressions file copied into `work`: the
+    user who runs the installed program may not read the source folder (a clone
+    in root's home, mode 700), and the sanitizer aborts when it cannot read the
+    file it is given."""
+    options = environment.get("LSAN_OPTIONS")
+    if not options:
+        return
+    parts = []
+    for part in options.split(":"):
+        if part.startswith("suppressions="):
+            copy = os.path.join(work, "lsan.supp")
+            shutil.copy(part[len("suppressions="):], copy)
+            os.chmod(copy, 0o644)
+            part = "suppressions=" + copy
+        parts.append(part)
+    environment["LSAN_OPTIONS"] = ":".join(parts)
+
+
 def main():
     build, artifacts = os.path.abspath(sys.argv[1]), sys.argv[2]
     os.makedirs(artifacts, exist_ok=True)
@@ -253,6 +272,7 @@ def main():
         environment = {k: v for k, v in session.env.items() if not k.startswith(("XDG_", "BROWSER", "DEFAULT_BROWSER"))}
         environment.update(HOME=private["home"], USER=user.pw_name, LOGNAME=user.pw_name,
                            XDG_RUNTIME_DIR=private["runtime"], PATH=fake_bin + ":/usr/local/bin:/usr/bin:/bin")
+        sanitizer_options_for(environment, work)
         process = None
         try:
             process = subprocess.Popen(run_as + [os.path.join(prefix, "bin", "pelmaro")], env=environment,

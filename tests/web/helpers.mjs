@@ -5,7 +5,6 @@ import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
-import { crc32 } from 'node:zlib';
 
 export function argument(name, fallback) {
   const at = process.argv.indexOf(`--${name}`);
@@ -52,6 +51,18 @@ export function caseOutputs(golden, caseName, input) {
     assert.equal(kind, 'bytes', `${caseName}: ${name} is compared byte for byte`);
     return [name, path.join(golden, 'expected', caseName, name)];
   });
+}
+
+// CRC-32 of zip files, a bit at a time: the plain form of the page's own
+// table-driven one, so that a fault in either shows.
+function crc32(bytes) {
+  let crc = 0xffffffff;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let bit = 0; bit < 8; ++bit)
+      crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return (crc ^ 0xffffffff) >>> 0;
 }
 
 // The files of a zip archive of stored files, as the page downloads them,

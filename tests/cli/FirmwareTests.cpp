@@ -674,10 +674,10 @@ std::map<QString, QString> sectionsOfSymbols(const CliFolder& folder, const QStr
     return sections;
 }
 
-// The README's line for AVR flash, PROGMEM from avr-libc's header named by
-// PELMARO_ASSET_INCLUDE, compiles with avr-gcc and puts both arrays into
-// program memory, in each form of the output.
-TEST(AvrFlash, ProgmemAsTheReadmeShowsItPutsTheArraysIntoProgramMemory) {
+// The line for AVR flash in docs/firmware.md, PROGMEM from avr-libc's header
+// named by PELMARO_ASSET_INCLUDE, compiles with avr-gcc and puts both arrays
+// into program memory, in each form of the output.
+TEST(AvrFlash, ProgmemAsTheFirmwarePageShowsItPutsTheArraysIntoProgramMemory) {
     const QStringList avr{"-mmcu=atmega328p",
                           "-Os",
                           "-Wall",

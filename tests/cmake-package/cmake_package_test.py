@@ -292,7 +292,7 @@ def check_clashes(prefix, work):
 
 def check_cross_build(prefix, work):
     """arm-none-eabi-gcc with a toolchain file that searches packages inside the
-    target's root alone: the package is found, either way the README gives,
+    target's root alone: the package is found, either way docs/firmware.md gives,
     the pictures are converted by the build machine's converter and compiled
     for ARM. The plain find_package call with CMAKE_PREFIX_PATH fails there,
     which shows that the toolchain file does keep the search inside."""

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""What scripts/install-deps.sh installs agrees with the README and with what
-the build runs.
+"""What scripts/install-deps.sh installs agrees with the table of packages in
+docs/testing.md and with what the build runs.
 
-- The README's table names, for ./run.sh and for ./test.sh, the packages of
-  the script's groups that each installs, and the later stages' packages
-  among its words.
+- The table names, for ./run.sh and for ./test.sh, the packages of the
+  script's groups that each installs, and among the later stages' words their
+  packages and those the script adds only when a program is missing (npm).
 - ./run.sh installs the build group, and that group holds the packages of the
   programs that making the Debian package runs (CPack's DEB generator with
   shlibdeps: `file` and `dpkg-shlibdeps`), found by asking dpkg which package
@@ -28,11 +28,17 @@ def groups(script):
     return found
 
 
-def readme_rows(readme):
-    """{first cell: the packages of its `...` spans} of the README's table of
-    what the script installs."""
+def added_when_missing(script):
+    """The packages the script adds by name in a case of its own, such as
+    `command -v npm >/dev/null || wanted+=(npm)`."""
+    return {p for body in re.findall(r"wanted\+=\(([^)$]*)\)", script) for p in body.split()}
+
+
+def table_rows(page):
+    """{first cell: the packages of its `...` spans} of the table of what the
+    script installs."""
     rows = {}
-    for line in readme.splitlines():
+    for line in page.splitlines():
         cells = line.split(" | ")
         if line.startswith("| `./") and len(cells) == 2:
             rows[cells[0].lstrip("| ")] = " ".join(re.findall(r"`([^`]*)`", cells[1])).split()
@@ -56,16 +62,21 @@ def main():
         with open(os.path.join(source, *path)) as file:
             return file.read()
 
-    packages = groups(read("scripts", "install-deps.sh"))
-    rows = readme_rows(read("README.md"))
+    script = read("scripts", "install-deps.sh")
+    packages = groups(script)
+    rows = table_rows(read("docs", "testing.md"))
+    assert rows, "docs/testing.md has no table of what scripts/install-deps.sh installs"
     run_row = next(cells for first, cells in rows.items() if first.startswith("`./run.sh`"))
     test_row = rows["`./test.sh` also"]
     later_row = rows["`./test.sh` without `--quick` also"]
     assert sorted(run_row) == sorted(packages["build"]), (run_row, packages["build"])
     assert sorted(test_row) == sorted(packages["test"]), (test_row, packages["test"])
+    extra = added_when_missing(script)
     later = {p for group in ("fuzz", "windows", "web") for p in packages[group]} - {"python3"}
-    assert later <= set(later_row), f"not in the README: {sorted(later - set(later_row))}"
-    print("README's table: the packages of each group of scripts/install-deps.sh")
+    later |= extra
+    assert later <= set(later_row), f"not in docs/testing.md: {sorted(later - set(later_row))}"
+    print("docs/testing.md's table: the packages of each group of scripts/install-deps.sh, "
+          f"and {', '.join(sorted(extra))} where missing")
 
     assert re.search(r"^scripts/install-deps\.sh build$", read("run.sh"), re.M), "./run.sh installs no build group"
     packaging = read("packaging", "CMakeLists.txt")

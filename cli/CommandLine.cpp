@@ -130,8 +130,14 @@ void readDepFile(const std::string& file, Reading& reading) {
     if (file.empty())
         refuse("bad --depfile: the file name is empty");
     reading.options.depFile = file;
+    for (const char* printing : {"print-names", "print-mask-names"})
+        if (reading.isSet(printing))
+            refuse("bad --depfile: --" + std::string(printing) + " writes no file");
+}
+
+void readPrintMaskNames(const std::string&, Reading& reading) {
     if (reading.isSet("print-names"))
-        refuse("bad --depfile: --print-names writes no file");
+        refuse("bad --print-mask-names: it goes without --print-names");
 }
 
 void readOutputFolder(const std::string& folder, Reading& reading) {
@@ -341,6 +347,22 @@ const OptionRule optionRules[] = {
                 "identifier that another input would get too, also in another letter case) gets "
                 "its error line on standard error instead, and the exit status is 1. Build "
                 "systems use it to learn the names before the build."},
+    {.longName = "print-mask-names", .flag = &ConvertOptions::printMaskNames,
+     .read = readPrintMaskNames,
+     .summary = "convert nothing: for each FILE, print one line of tab-separated fields: the "
+                "FILE, a glob pattern that the name of every mask file it could take matches "
+                "(empty for a RAW FILE or with --no-mask), then the files there that it would "
+                "take now, the one it takes first",
+     .details = "Convert nothing and read no picture: for each *FILE*, in order, print one line "
+                "of fields separated by tabs: the *FILE*, a glob pattern (`*`, `?` and `[...]`, "
+                "matched byte by byte as shells and CMake's `file(GLOB)` match them) that the "
+                "name of every file it could take as its mask file matches, in any letter case "
+                "and whatever files come and go, then the files that it would take now, the one "
+                "it takes first. Other names may match the pattern too: where the forms of a "
+                "letter differ in length in UTF-8 (`s` and the long s) it holds a `*`. A RAW "
+                "*FILE*, or any with `--no-mask`, takes no mask file: its pattern is empty. "
+                "Build systems list the pattern's files before each build, to convert a picture "
+                "again when one of its mask files appears or disappears."},
     {.shortName = 'j', .longName = "jobs", .valueName = "n",
      .completion = ValueCompletion::ProcessorCount, .read = readJobs,
      .summary = "conversions in parallel (default: number of processors)",

@@ -55,6 +55,8 @@ struct ConvertOptions {
     std::string depFile;
     // --print-names: tell what each input would be converted to, convert nothing.
     bool printNames = false;
+    // --print-mask-names: tell the names of each input's mask files, convert nothing.
+    bool printMaskNames = false;
     int jobs = 1;
     bool quiet = false;
     bool verbose = false;

@@ -215,8 +215,8 @@ void readBackground(const std::string& text, Reading& reading) {
 
 // Every option, once, in the order of --help and the manual. Given options are
 // read in this order, so that of two faults the earlier one here is told; the
-// rules about the FILEs come after all of them. An option whose need is
-// another option (--swap-bytes: --c-words) comes after that one.
+// rules about the FILEs come after all of them. An option that needs another
+// one (--name: --format c or h; --swap-bytes: --c-words) comes after it.
 const OptionRule optionRules[] = {
     {.shortName = 's', .longName = "size", .valueName = "WxH", .inputs = NeedsInputs::RawFiles,
      .read = readSize,

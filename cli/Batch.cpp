@@ -1,9 +1,11 @@
 #include "Batch.h"
 
+#include "CompanionFile.h"
 #include "DepFile.h"
 #include "Errors.h"
 #include "FileConversion.h"
 #include "FileSystem.h"
+#include "OutputNames.h"
 #include "Plan.h"
 
 #include <algorithm>
@@ -269,6 +271,22 @@ int printPlannedNames(const std::vector<std::string>& files, const ConvertOption
     std::fflush(streams.out);
     std::fflush(streams.err);
     return anyRefused ? 1 : 0;
+}
+
+int printMaskNames(const std::vector<std::string>& files, const ConvertOptions& options,
+                   const BatchStreams& streams) {
+    for (const std::string& file : files) {
+        std::string line = file + '\t';
+        if (!isRawInput(file) && !options.noMask) {
+            const std::string exactPath = maskInputNameOf(file);
+            line += companionGlob(exactPath);
+            for (const std::string& candidate : companionCandidates(exactPath))
+                line += '\t' + candidate;
+        }
+        put(streams.out, line + '\n');
+    }
+    std::fflush(streams.out);
+    return 0;
 }
 
 } // namespace pelmaro::cli

@@ -35,4 +35,12 @@ int runBatch(const std::vector<std::string>& files, const ConvertOptions& option
 int printPlannedNames(const std::vector<std::string>& files, const ConvertOptions& options,
                       const BatchStreams& streams);
 
+// --print-mask-names: for each file in order, puts on `out` one line of
+// tab-separated fields: the file, the glob pattern of the names of every mask
+// file it could take (companionGlob(); empty for a RAW file or with --no-mask)
+// and the files it would take now (companionCandidates()), the one it takes
+// first. Reads no picture and writes nothing; returns 0.
+int printMaskNames(const std::vector<std::string>& files, const ConvertOptions& options,
+                   const BatchStreams& streams);
+
 } // namespace pelmaro::cli

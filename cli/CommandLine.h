@@ -8,7 +8,9 @@
 #include "Pixels.h"
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmaro::cli {
@@ -53,6 +55,8 @@ struct ConvertOptions {
     std::string depFile;
     // --print-names: tell what each input would be converted to, convert nothing.
     bool printNames = false;
+    // --print-mask-names: tell the names of each input's mask files, convert nothing.
+    bool printMaskNames = false;
     int jobs = 1;
     bool quiet = false;
     bool verbose = false;
@@ -73,5 +77,38 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, int proc
 
 const std::string& helpText();
 const std::string& versionText();
+
+// What a shell offers as the value of an option.
+enum class ValueCompletion {
+    Nothing,       // a value of one's own: a size, a name, a number, a colour
+    Choices,       // one of the option's words
+    Folder,        // a folder's name
+    File,          // a file's name
+    ProcessorCount // a number from 1 to the number of processors
+};
+
+// The text of one option as --help, the manual page, the shell completion and
+// the documentation give it, taken from the same table as its reading.
+struct OptionText {
+    char shortName = 0; // 0: none
+    std::string_view longName;
+    // The value's name in "--size <WxH>"; "" for a switch; for a choice its
+    // words joined by "|".
+    std::string valueName;
+    // The words of a choice option, in lower case; none for other options.
+    std::span<const char* const> choices = {};
+    ValueCompletion completion = ValueCompletion::Nothing;
+    // An option that ends the program at once (--help): nothing follows it.
+    bool endsCommand = false;
+    // One line of --help (wrapped), plain text.
+    std::string_view summary;
+    // The whole text: the manual page and the documentation. `literal` for
+    // what is typed or printed as it stands, *placeholder* for what stands
+    // for a value; ASCII only.
+    std::string_view details;
+};
+
+// Every option in the order of --help and the manual.
+const std::vector<OptionText>& optionTexts();
 
 } // namespace pelmaro::cli

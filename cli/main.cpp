@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
     }
     if (commandLine.options.printNames)
         return pelmaro::cli::printPlannedNames(commandLine.files, commandLine.options, {});
+    if (commandLine.options.printMaskNames)
+        return pelmaro::cli::printMaskNames(commandLine.files, commandLine.options, {});
     const bool progress =
         !commandLine.options.quiet && commandLine.files.size() > 1 && pelmaro::fs::isTerminal(stderr);
     // Some image libraries print their complaints straight to standard error

@@ -43,4 +43,14 @@ std::string caseFolded(std::string_view text) {
     return out;
 }
 
+std::u32string caseVariants(char32_t code) {
+    const char32_t target = folded(code);
+    std::u32string variants(1, target);
+    for (const Folding& folding : foldings)
+        if (folding.to == target)
+            variants += folding.from;
+    std::sort(variants.begin(), variants.end());
+    return variants;
+}
+
 } // namespace pelmaro

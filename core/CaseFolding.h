@@ -12,4 +12,8 @@ namespace pelmaro {
 // that are no part of a UTF-8 character stay as they are.
 std::string caseFolded(std::string_view text);
 
+// Every character whose folding is that of `code`, `code` among them, in code
+// point order: "k" gives "K", "k" and the Kelvin sign; "1" gives "1".
+std::u32string caseVariants(char32_t code);
+
 } // namespace pelmaro

@@ -1,10 +1,14 @@
 #include "CompanionFile.h"
 
 #include "CaseFolding.h"
+#include "FileNames.h"
 #include "FileSystem.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <set>
+#include <string_view>
 #include <vector>
 
 namespace pelmaro {
@@ -54,6 +58,15 @@ std::string joined(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + '/' + name;
 }
 
+// A byte of the pattern that stands for itself: the characters that globs
+// read as patterns in brackets.
+void appendLiteral(char byte, std::string& pattern) {
+    if (std::string_view("*?[]\\").find(byte) != std::string_view::npos)
+        pattern.append(1, '[').append(1, byte).append(1, ']');
+    else
+        pattern += byte;
+}
+
 } // namespace
 
 std::string findCompanionFile(const std::string& exactPath) {
@@ -66,6 +79,61 @@ std::string findCompanionFile(const std::string& exactPath) {
             return joined(parts.folder, name);
     }
     return {};
+}
+
+std::vector<std::string> companionCandidates(const std::string& exactPath) {
+    std::vector<std::string> candidates;
+    if (fs::statusOf(exactPath).exists)
+        candidates.push_back(exactPath);
+    const PathParts parts = partsOf(exactPath);
+    const std::string wanted = caseFolded(parts.name);
+    for (const std::string& name : namesIn(parts.folder)) {
+        if (name != parts.name && caseFolded(name) == wanted)
+            candidates.push_back(joined(parts.folder, name));
+    }
+    return candidates;
+}
+
+std::string companionGlob(const std::string& exactPath) {
+    std::string pattern;
+    for (const char byte : folderOf(exactPath))
+        appendLiteral(byte, pattern);
+    const std::string name = fileNameOf(exactPath);
+    for (std::size_t at = 0; at < name.size();) {
+        char32_t code = 0;
+        const std::size_t length = decodeUtf8(name, at, code);
+        if (length == 0) {
+            appendLiteral(name[at++], pattern);
+            continue;
+        }
+        at += length;
+        std::vector<std::string> forms;
+        for (const char32_t variant : caseVariants(code))
+            appendUtf8(variant, forms.emplace_back());
+        const bool oneLength = std::all_of(forms.begin(), forms.end(), [&](const std::string& form) {
+            return form.size() == forms.front().size();
+        });
+        if (!oneLength) {
+            if (pattern.empty() || pattern.back() != '*') // an escaped "*" ends in "]"
+                pattern += '*';
+            continue;
+        }
+        // Byte by byte: the bytes that each place of the forms holds.
+        for (std::size_t i = 0; i < forms.front().size(); ++i) {
+            std::set<unsigned char> bytes;
+            for (const std::string& form : forms)
+                bytes.insert(static_cast<unsigned char>(form[i]));
+            if (bytes.size() == 1) {
+                appendLiteral(forms.front()[i], pattern);
+                continue;
+            }
+            pattern += '[';
+            for (const unsigned char byte : bytes)
+                pattern += static_cast<char>(byte);
+            pattern += ']';
+        }
+    }
+    return pattern;
 }
 
 std::string CompanionFinder::find(const std::string& exactPath) {

@@ -1,13 +1,17 @@
 // What a build system asks of pelmaro-convert: --print-names tells each
-// input's identifier, mask file and outputs without converting, names that
-// clash are refused (also when they differ in letter case alone), and a
-// conversion that gives the same bytes leaves its outputs untouched.
+// input's identifier, mask file and outputs without converting,
+// --print-mask-names the names of its mask files, names that clash are refused
+// (also when they differ in letter case alone), and a conversion that gives
+// the same bytes leaves its outputs untouched.
 #include "CliHarness.h"
 
 #include <QFile>
 #include <QImage>
+#include <clocale>
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 #include <sys/stat.h>
 
 using cli_testing::CliFolder;
@@ -186,6 +190,121 @@ TEST(SameBytes, LeaveTheOutputsAsTheyAre) {
         QStringList all = c.outputs + QStringList{"p.png"};
         all.sort();
         EXPECT_EQ(folder.files(), all); // nothing temporary left
+    }
+}
+
+// --- mask file names -------------------------------------------------------------
+
+// Whether the glob pattern matches the name byte by byte, as CMake's
+// file(GLOB) and fnmatch in the C locale read it.
+bool globMatches(const QByteArray& pattern, const QString& name) {
+    const std::string locale = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C");
+    const bool matches = fnmatch(pattern.constData(), name.toUtf8().constData(), FNM_PATHNAME) == 0;
+    std::setlocale(LC_CTYPE, locale.c_str());
+    return matches;
+}
+
+// The tab-separated fields of the one line printed, as bytes: a pattern
+// need not be UTF-8 (it may bracket the bytes of two forms of a letter).
+QList<QByteArray> onlyLineFields(const CliRun& run) {
+    EXPECT_TRUE(run.out.endsWith('\n') && run.out.count('\n') == 1) << run.out.toStdString();
+    return run.out.chopped(1).split('\t');
+}
+
+struct MaskNameCase {
+    QString picture;
+    QString file; // beside it
+    bool taken;
+};
+
+// The cases of tests/data/mask-names.txt, which the CMake package's test
+// builds too.
+std::vector<MaskNameCase> maskNameCases() {
+    QFile table(QStringLiteral(PELMARO_TEST_DATA_DIR "/mask-names.txt"));
+    EXPECT_TRUE(table.open(QIODevice::ReadOnly));
+    std::vector<MaskNameCase> cases;
+    for (const QString& line : QString::fromUtf8(table.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(u'#'))
+            continue;
+        const QStringList fields = line.split(u'\t');
+        EXPECT_EQ(fields.size(), 4) << line.toStdString();
+        if (fields.size() == 4)
+            cases.push_back({fields[0], fields[1], fields[2] == QStringLiteral("taken")});
+    }
+    EXPECT_GE(cases.size(), 4u);
+    return cases;
+}
+
+// Outside ASCII too, --print-mask-names lists a file beside the picture when
+// the conversion takes it as the mask file and only then, its pattern matches
+// the file's name and the plain one whatever is there, and --print-names names
+// the same mask file.
+TEST(PrintMaskNames, ListsTheMaskFilesTheConversionTakes) {
+    for (const MaskNameCase& c : maskNameCases()) {
+        SCOPED_TRACE((c.picture + " beside " + c.file).toStdString());
+        CliFolder folder;
+        savePng(folder, "art/" + c.picture, qRgb(10, 20, 30));
+        const QString stem = c.picture.left(c.picture.lastIndexOf(u'.'));
+        const QString plainMask = "art/" + stem + "_mask" + c.picture.mid(stem.size());
+        // Before the file is there: the pattern alone.
+        CliRun run = folder.run({"--print-mask-names", "art/" + c.picture});
+        ASSERT_TRUE(succeeded(run));
+        QList<QByteArray> fields = onlyLineFields(run);
+        ASSERT_EQ(fields.size(), 2);
+        EXPECT_EQ(fields[0], ("art/" + c.picture).toUtf8());
+        const QByteArray pattern = fields[1];
+        EXPECT_TRUE(globMatches(pattern, plainMask)) << pattern.toStdString();
+
+        // A white mask file draws nothing: the RAW file's mask byte tells
+        // whether the conversion took it (without it every pixel is drawn).
+        QImage white(2, 1, QImage::Format_RGB32);
+        white.fill(qRgb(255, 255, 255));
+        ASSERT_TRUE(white.save(folder.path("art/" + c.file), "PNG"));
+        run = folder.run({"--print-mask-names", "art/" + c.picture});
+        ASSERT_TRUE(succeeded(run));
+        const QString taken = c.taken ? "art/" + c.file : QString();
+        QList<QByteArray> expected{pattern};
+        if (c.taken)
+            expected.append(taken.toUtf8());
+        fields = onlyLineFields(run);
+        EXPECT_EQ(fields.mid(1), expected);
+        if (c.taken) {
+            EXPECT_TRUE(globMatches(pattern, "art/" + c.file)) << pattern.toStdString();
+        }
+        run = folder.run({"--print-names", "art/" + c.picture});
+        ASSERT_TRUE(succeeded(run));
+        ASSERT_EQ(run.outputLines().size(), 1);
+        EXPECT_EQ(run.outputLines().first().split(u'\t').value(2), taken);
+        ASSERT_TRUE(succeeded(folder.run({"-q", "art/" + c.picture})));
+        EXPECT_EQ(folder.read("art/" + stem + ".RAW").back(), c.taken ? '\x00' : '\xFF');
+    }
+}
+
+TEST(PrintMaskNames, RawFilesAndNoMaskTakeNone) {
+    CliFolder folder;
+    savePng(folder, "a.png", qRgb(1, 2, 3));
+    savePng(folder, "A_MASK.png", qRgb(0, 0, 0));
+    folder.write("b(1x1).raw", QByteArray(2, '\0'));
+    const QStringList before = folder.files();
+    CliRun run = folder.run({"--print-mask-names", "a.png", "b(1x1).raw"});
+    ASSERT_TRUE(succeeded(run));
+    EXPECT_EQ(run.outputLines(),
+              (QStringList{"a.png\t[Aa]_[Mm][Aa]*.[Pp][Nn][Gg]\t./A_MASK.png", "b(1x1).raw\t"}));
+    run = folder.run({"--print-mask-names", "--no-mask", "a.png"});
+    ASSERT_TRUE(succeeded(run));
+    EXPECT_EQ(run.outputLines(), QStringList{"a.png\t"});
+    EXPECT_EQ(folder.files(), before);
+    const std::pair<QStringList, const char*> refusals[] = {
+        {{"--print-mask-names", "--print-names", "a.png"},
+         "pelmaro-convert: bad --print-mask-names: it goes without --print-names\n"},
+        {{"--print-mask-names", "--depfile", "x.d", "a.png"},
+         "pelmaro-convert: bad --depfile: --print-mask-names writes no file\n"},
+    };
+    for (const auto& [arguments, error] : refusals) {
+        run = folder.run(arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.startsWith(error)) << run.err.toStdString();
     }
 }
 

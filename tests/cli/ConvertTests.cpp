@@ -288,7 +288,7 @@ TEST(ConvertOptions, HelpAndVersionGoToStandardOutput) {
               "--pixel-format <rgb565|bgr565>", "--dither", "--name <id>", "--section <name>",
               "--c-words", "--swap-bytes", "--c-braces", "--no-mask", "--alpha-threshold <n>",
               "--background <RRGGBB>", "--mask-rows", "-j, --jobs <n>", "-q, --quiet",
-              "--verbose", "-h, --help / -v, --version", "_mask.BMP", "all 0xFF bytes",
+              "--verbose", "-h, --help", "-v, --version", "_mask.BMP", "all 0xFF bytes",
               "1 = drawn", "0 = transparent"})
             EXPECT_TRUE(run.out.contains(expected)) << option << " lacks " << expected;
     }

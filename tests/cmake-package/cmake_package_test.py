@@ -12,6 +12,10 @@ touched or saved through a rename, an unrelated file added, a mask file added,
 changed and deleted, the build cleaned, an output or the whole output folder
 deleted, OPTIONS changed, FORMAT switched through c, h and raw. The sources
 compile with -Wall -Wextra -Wpedantic -Werror.
+Mask files whose names differ from their pictures' in letter case outside
+ASCII (the cases of tests/data/mask-names.txt, which the converter's tests check
+too): one that the converter takes converts its picture again when it is added
+or deleted, one that it does not take converts nothing.
 Pictures that would get one identifier stop the configure naming both files. A
 cross build with arm-none-eabi-gcc and a toolchain file that keeps packages
 inside the target's root finds the package too, with NO_CMAKE_FIND_ROOT_PATH or
@@ -252,6 +256,57 @@ def check_changes(prefix, work, generator):
                     assert a.read() == b.read(), f"{name}.RAW differs"
 
 
+def mask_name_cases():
+    """[(picture, file beside it, whether the converter takes it as the
+    picture's mask file)] of tests/data/mask-names.txt."""
+    cases = []
+    with open(os.path.join(HERE, "..", "data", "mask-names.txt"), encoding="utf-8") as file:
+        for line in file:
+            if line.strip() and not line.startswith("#"):
+                picture, beside, taken, _ = line.rstrip("\n").split("\t")
+                cases.append((picture, beside, taken == "taken"))
+    return cases
+
+
+def check_mask_names(prefix, work):
+    """Each case of tests/data/mask-names.txt with each generator: the file
+    added beside its picture, then deleted, converts the picture again exactly
+    when the converter takes it as the mask file, and the RAW file holds the
+    file's mask then (a white mask file draws nothing; without it the opaque
+    pixels are drawn)."""
+    cases = mask_name_cases()
+    pictures = sorted({picture for picture, _, _ in cases})
+    for generator in GENERATORS:
+        folder = os.path.join(work, "names-" + generator.replace(" ", "-"))
+        names = os.path.join(folder, "project", "art", "names")
+        shutil.copytree(os.path.join(HERE, "project"), os.path.join(folder, "project"))
+        os.makedirs(names)
+        for picture in pictures:
+            write_png(os.path.join(names, picture), 2, 1, [(10, 20, 30, 255)] * 2)
+        _, build, _ = configure(folder, generator, [f"-DCMAKE_PREFIX_PATH={prefix}", "-DIMAGE_FORMAT=raw",
+                                                    "-DIMAGE_FILES=" + ";".join("art/names/" + p for p in pictures)])
+        first = build_once(build, generator)
+        assert first.converted == sorted(os.path.splitext(p)[0] for p in pictures), first.converted
+        for picture, beside, taken in cases:
+            stem = os.path.splitext(picture)[0]
+            for added in (True, False):
+                pause()
+                if added:
+                    write_png(os.path.join(names, beside), 2, 1, [(255, 255, 255, 255)] * 2)
+                else:
+                    os.remove(os.path.join(names, beside))
+                first = build_once(build, generator)
+                second = build_once(build, generator)
+                what = f"{beside} {'added' if added else 'deleted'} beside {picture}"
+                report(f"{generator}: {what}: {first}; second build: {second}", first, second)
+                assert first.converted == ([stem] if taken else []), f"{what}: converted {first.converted}"
+                assert second.nothing(), f"{what}: the second build did {second}"
+                with open(os.path.join(build, "pelmaro", "draw", stem + ".RAW"), "rb") as file:
+                    mask = file.read()[4:]
+                # Both pixels drawn by their alpha, or none by the white mask file.
+                assert mask == (b"\x00" if taken and added else b"\xc0"), f"{what}: mask {mask.hex()}"
+
+
 def check_clashes(prefix, work):
     """Pictures that would get one identifier or output stop the configure with
     a message that names both files and the way out, in either order and with
@@ -337,9 +392,9 @@ def check_build_tree(build_folder, work):
     check_drawn(build, converter, os.path.join(source, "art"), [], scratch)
     with open(log) as file:
         calls = file.read().splitlines()
-    conversions = [call for call in calls if "--print-names" not in call]
-    assert len(conversions) == 2 and len(calls) == 3, f"PELMARO_CONVERT was not used: {calls}"
-    print("build tree with PELMARO_CONVERT: names asked and both converted by the program it names")
+    conversions = [call for call in calls if "--print-" not in call]
+    assert len(conversions) == 2 and len(calls) == 4, f"PELMARO_CONVERT was not used: {calls}"
+    print("build tree with PELMARO_CONVERT: mask names and names asked, both converted by the program it names")
 
 
 def main():
@@ -352,6 +407,7 @@ def main():
         prefix = os.path.join(work, "prefix")
         run("cmake", "--install", build, "--prefix", prefix)
         check_project(prefix, os.path.join(work, "installed"))
+        check_mask_names(prefix, work)
         check_clashes(prefix, work)
         check_cross_build(prefix, work)
     with tempfile.TemporaryDirectory() as work:

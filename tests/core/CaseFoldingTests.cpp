@@ -30,6 +30,23 @@ TEST(CaseFolding, FoldsOneCharacterForOne) {
         EXPECT_EQ(pelmaro::caseFolded(text), folded) << text;
 }
 
+// The characters of one folding: what a name matched ignoring letter case may
+// hold in each place.
+TEST(CaseFolding, VariantsAreTheCharactersOfOneFolding) {
+    const std::pair<char32_t, std::u32string> cases[] = {
+        {U'k', U"Kk\u212A"},           // and the Kelvin sign
+        {U'\u212A', U"Kk\u212A"},
+        {U'S', U"Ss\u017F"},           // and the long s
+        {U'\u00E9', U"\u00C9\u00E9"}, // e acute
+        {U'\u00DF', U"\u00DF\u1E9E"}, // sharp s and its capital
+        {U'\u0131', U"\u0131"},        // dotless i: none
+        {U'1', U"1"},
+        {U'\U0001D400', U"\U0001D400"}, // bold A: no case
+    };
+    for (const auto& [code, variants] : cases)
+        EXPECT_EQ(pelmaro::caseVariants(code), variants) << std::hex << unsigned(code);
+}
+
 TEST(FileSystem, ListsEveryEntryOfAFolder) {
     testing_support::TemporaryFolder folder;
     testing_support::writeFileBytes(folder.filePath("b.raw"), "x");

@@ -48,13 +48,16 @@ def png_pixels(path):
     return width, height, [tuple(rgba[i:i + 4]) for i in range(0, len(rgba), 4)]
 
 
-def check_installed_files(prefix):
+def check_installed_files(prefix, build):
     program_folder = os.path.join(prefix, "lib", "pelmaro")
     program = os.path.join(program_folder, "pelmaro")
     with open(os.path.join(SOURCE_ROOT, "docs", "Help", "help.html"), "rb") as page:
         help_page = page.read()
-    with open(os.path.join(SOURCE_ROOT, "packaging", "completion", "pelmaro-convert"), "rb") as script:
+    # The converter's manual page and completion: as the build made them.
+    with open(os.path.join(build, "packaging", "completion", "pelmaro-convert"), "rb") as script:
         completion = script.read()
+    with open(os.path.join(build, "packaging", "man", "pelmaro-convert.1"), "rb") as page:
+        converter_manual = page.read()
     with open(os.path.join(SOURCE_ROOT, "imaging", "include", "pelmaro_image.h"), "rb") as header:
         image_header = header.read()
 
@@ -97,6 +100,12 @@ def check_installed_files(prefix):
             assert header.startswith(f".TH {title} 1 "), f"{path}: {header!r}"
         return check
 
+    def same_bytes_unpacked(expected):
+        def check(path):
+            with gzip.open(path, "rb") as file:
+                assert file.read() == expected, f"{path}: differs from the build's file"
+        return check
+
     def icon_32(path):
         width, height, _ = png_pixels(path)
         assert (width, height) == (32, 32), f"{path}: {width} x {height}"
@@ -115,6 +124,7 @@ def check_installed_files(prefix):
         ("share/icons/hicolor/scalable/apps/pelmaro.svg", scalable_icon),
         ("share/man/man1/pelmaro.1.gz", manual("PELMARO")),
         ("share/man/man1/pelmaro-convert.1.gz", manual("PELMARO-CONVERT")),
+        ("share/man/man1/pelmaro-convert.1.gz", same_bytes_unpacked(converter_manual)),
         ("share/bash-completion/completions/pelmaro-convert", same_bytes(completion)),
         ("include/pelmaro/pelmaro_image.h", same_bytes(image_header)),
     ]
@@ -239,7 +249,7 @@ def main():
     as_root = os.geteuid() == 0
     try:
         install(build, prefix)
-        check_installed_files(prefix)
+        check_installed_files(prefix, build)
         check_installed_converter(prefix, work)
         check_components(build, prefix, work)
 

@@ -15,12 +15,12 @@ Usage: package_test.py <build folder> <project version>
 """
 import gzip
 import os
-import re
 import subprocess
 import sys
 import tempfile
 import traceback
 
+import completion_support
 from packaging_support import (COMPONENTS, RUNTIME_LIBRARY, RUNTIME_PACKAGES, depends_names,
                                linked_libraries)
 from samples_support import SAMPLES_DIR, SOURCE_ROOT, check_outputs
@@ -146,57 +146,9 @@ def check_window_runs(root, version):
     assert run(os.path.join(root, "usr/bin/pelmaro"), "--version") == f"pelmaro {version}\n"
 
 
-def completions(completion_file, line, folder):
-    """What bash completion offers at the end of the command `line`, run in
-    `folder`."""
-    # Bash splits the line into words at blanks and at "=", which is a word.
-    words = line.replace("=", " = ").split()
-    if line.endswith(" "):
-        words.append("")
-    script = """
-source /usr/share/bash-completion/bash_completion
-source "$1"
-COMP_LINE=$2
-shift 2
-COMP_WORDS=("$@")
-COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))
-COMP_POINT=${#COMP_LINE}
-COMPREPLY=()
-_pelmaro_convert pelmaro-convert "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
-printf '%s\\n' "${COMPREPLY[@]}"
-"""
-    output = run("bash", "-c", script, "bash", completion_file, line, *words, cwd=folder)
-    return sorted(line for line in output.splitlines() if line)
-
-
 def check_completion(root):
-    completion_file = os.path.join(root, "usr/share/bash-completion/completions/pelmaro-convert")
-    # Every long option that the converter's --help names.
-    help_text = run(os.path.join(root, "usr/bin/pelmaro-convert"), "--help")
-    long_options = sorted(set(re.findall(r"(?<![\w-])(--[a-z][a-z-]*)", help_text)))
-    assert "--format" in long_options and "--dither" in long_options, long_options
-    with tempfile.TemporaryDirectory() as folder:
-        for name in ["logo(176x220).raw", "pic.bmp"]:
-            open(os.path.join(folder, name), "wb").close()
-        os.mkdir(os.path.join(folder, "out"))
-        table = [
-            ("pelmaro-convert --", long_options),
-            ("pelmaro-convert --f", ["--format"]),
-            ("pelmaro-convert --format ", ["bmp", "c", "h", "png"]),
-            ("pelmaro-convert -f p", ["png"]),
-            ("pelmaro-convert --format=b", ["bmp"]),
-            ("pelmaro-convert --byte-order ", ["big", "little"]),
-            ("pelmaro-convert -b l", ["little"]),
-            ("pelmaro-convert --pixel-format ", ["bgr565", "rgb565"]),
-            ("pelmaro-convert --output-dir ", ["out"]),
-            ("pelmaro-convert --size ", []),
-            ("pelmaro-convert --depfile ", ["logo(176x220).raw", "out", "pic.bmp"]),
-            ("pelmaro-convert -q ", ["logo(176x220).raw", "out", "pic.bmp"]),
-            ("pelmaro-convert -q p", ["pic.bmp"]),
-        ]
-        for line, expected in table:
-            offered = completions(completion_file, line, folder)
-            assert offered == expected, f"{line!r}: offered {offered}, expected {expected}"
+    completion_support.check_completion(os.path.join(root, "usr/share/bash-completion/completions/pelmaro-convert"),
+                                        os.path.join(root, "usr/bin/pelmaro-convert"))
 
 
 def check_lintian(package):

@@ -3,7 +3,8 @@
 # when not root). Usage: scripts/install-deps.sh [build] [test] [fuzz] [windows] [web]
 #   build  the programs, their manual pages and the Debian package (always)
 #   test   the Release suite and the benchmarks (with avr-gcc and arm-none-eabi-gcc,
-#          which the firmware tests compile the C output with)
+#          which the firmware tests compile the C output with, and groff, which
+#          reads the generated manual page)
 #   fuzz   clang and its libFuzzer runtime, for the fuzz targets
 #   windows  MinGW-w64 and Wine, to cross-build pelmaro-convert.exe and run it
 #          (the `windows` preset), and groff for the text of its manual in the zip
@@ -16,7 +17,7 @@ set -euo pipefail
 build_packages=(cmake g++ make qt6-base-dev libstb-dev libcli11-dev libgl-dev fonts-dejavu-core fonts-liberation2 dpkg-dev file)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xdotool x11-utils imagemagick
                lintian bash-completion gcc ninja-build zlib1g-dev gcc-avr avr-libc
-               gcc-arm-none-eabi libnewlib-arm-none-eabi)
+               gcc-arm-none-eabi libnewlib-arm-none-eabi groff-base)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 ninja-build groff-base)
 web_packages=(emscripten node-acorn nodejs python3 ninja-build chromium)

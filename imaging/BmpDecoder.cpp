@@ -294,11 +294,11 @@ Picture decode(Stream& in, BitmapMessages messages) {
     const std::int32_t bits = header.bits;
     const std::int32_t compression = header.compression;
 
-    if (picture::beyondMemoryLimit(width, height)) {
+    if (beyondMemoryLimit(width, height)) {
         // A bottom-up picture's size is the claimed one; a top-down picture
         // Qt could not have made is not valid, as Qt's reader has it.
         if (messages == BitmapMessages::Picture && topDown &&
-            qtRowBytes(header) * height > picture::memoryLimitMiB * 1024 * 1024)
+            qtRowBytes(header) * height > pictureMemoryLimit)
             throw NotValid{};
         throw TooLarge{width, height};
     }
@@ -468,9 +468,7 @@ Picture decodeBitmap(ByteSource& source, BitmapMessages messages) {
     } catch (const TooLarge& size) {
         if (bitmap)
             throw Error(ErrorCode::BitmapNotValid);
-        throw Error("Picture is too large: " + std::to_string(size.width) + " x " +
-                    std::to_string(size.height) + " pixels need more than the " +
-                    std::to_string(picture::memoryLimitMiB) + " MiB a picture may take");
+        throw Error(tooLargeMessage(size.width, size.height));
     }
 }
 

@@ -75,7 +75,7 @@ void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
         return;
     const std::uint64_t width = static_cast<std::uint64_t>(header.width);
     const std::uint64_t height = static_cast<std::uint64_t>(std::llabs(header.height));
-    if (width * height > mostReaderPixels || beyondAllocationLimit(width, height))
+    if (width * height > mostReaderPixels || beyondMemoryLimit(width, height))
         return;
     // Pictures with an alpha channel load as ARGB32 first; QImage decides what
     // is left of their colours.

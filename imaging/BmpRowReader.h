@@ -51,11 +51,6 @@ public:
     Picture picture();
 
 private:
-    struct Channel {
-        std::uint32_t mask = 0;
-        unsigned shift = 0;
-        std::uint32_t scale = 1;
-    };
     void decide(const BmpHeader& header, std::uint64_t fileLength);
     void readAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t length);
     void decodeRow(const std::uint8_t* stored, Rgb* row) const;

@@ -4,7 +4,7 @@
 #include "CommandWords.h"
 #include "Errors.h"
 #include "FileNames.h"
-#include "Options.h"
+#include "CommandAction.h"
 #include "PelmaroVersion.h"
 
 #include <algorithm>

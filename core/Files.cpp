@@ -161,9 +161,8 @@ struct AtomicFileWriter::Pending {
         if (!temporaryPath.empty())
             return;
         std::string candidate;
-        if (const int error = withTemporaryName(path, candidate, [&](const std::string& name) {
-                return fs::nameFile(file, name);
-            }))
+        if (const int error = withTemporaryName(
+                path, candidate, [&](const std::string& name) { return fs::nameFile(file, name); }))
             fail(error, false);
         temporaryPath = candidate;
     }

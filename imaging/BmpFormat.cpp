@@ -75,14 +75,15 @@ std::optional<BmpHeader> parseHeader(std::span<const std::uint8_t> bytes, Header
         return header;
     header.colorsUsed = word32(at + 46);
     const bool longHeader = header.headerLength >= version4HeaderLength;
-    const bool masksAfter = header.compression == colourMasks &&
-                            (header.headerLength == commonHeaderLength ||
-                             header.headerLength == os2HeaderLength);
+    const bool masksAfter =
+        header.compression == colourMasks &&
+        (header.headerLength == commonHeaderLength || header.headerLength == os2HeaderLength);
     if (!longHeader && !masksAfter) {
         header.complete = true;
         return header;
     }
-    const std::size_t masksStart = longHeader ? commonHeaderEnd : fileHeaderLength + header.headerLength;
+    const std::size_t masksStart =
+        longHeader ? commonHeaderEnd : fileHeaderLength + header.headerLength;
     header.complete = bytes.size() >= masksStart + (longHeader ? 16 : 12);
     if (!header.complete)
         return header;

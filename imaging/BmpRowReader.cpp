@@ -46,8 +46,9 @@ void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
     const bool knownHeader = header.headerLength == commonHeaderLength ||
                              header.headerLength == version4HeaderLength ||
                              header.headerLength == version5HeaderLength;
-    const bool plain = header.compression == noCompression &&
-                       (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    const bool plain =
+        header.compression == noCompression &&
+        (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
     const bool masked = header.compression == colourMasks && (bits == 16 || bits == 32);
     if (!header.signature || !header.complete || !knownHeader || header.planes != 1 ||
         !(plain || masked))

@@ -176,9 +176,9 @@ TEST(Utf8, CountsAndKeepsWholeCharacters) {
         {"", 0, 2, ""},
         {"logo.raw", 8, 3, "raw"},
         {"ab", 2, 5, "ab"},
-        {"caf\u00E9s", 5, 2, "\u00E9s"},                   // two bytes
+        {"caf\u00E9s", 5, 2, "\u00E9s"},              // two bytes
         {"\u65E5\u672C\u8A9E", 3, 2, "\u672C\u8A9E"}, // three bytes each
-        {"a\U0001F600b", 3, 2, "\U0001F600b"},             // four bytes
+        {"a\U0001F600b", 3, 2, "\U0001F600b"},        // four bytes
         {"\U0001F600\U0001F600", 2, 1, "\U0001F600"},
     };
     for (const auto& c : cases) {

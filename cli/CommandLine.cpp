@@ -154,9 +154,9 @@ void readPixelFormat(const std::string& word, Reading& reading) {
 }
 
 void readName(const std::string& name, Reading& reading) {
-    if (raw::isGeneratedName(name))
+    if (csource::isGeneratedName(name))
         refuse("bad --name " + quoted(name) + ": the generated files use that name themselves");
-    if (!raw::isCIdentifier(name))
+    if (!csource::isCIdentifier(name))
         refuse("bad --name " + quoted(name) +
                ": give a letter, then letters, digits and single \"_\" between them, not a C or "
                "C++ keyword");
@@ -164,7 +164,7 @@ void readName(const std::string& name, Reading& reading) {
 }
 
 void readSection(const std::string& section, Reading& reading) {
-    if (!raw::isSectionName(section))
+    if (!csource::isSectionName(section))
         refuse("bad --section " + quoted(section) +
                ": give letters, digits and \"_\", \".\", \"$\" or \"-\"");
     reading.options.section = section;

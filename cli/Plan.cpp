@@ -50,7 +50,7 @@ void planOutputs(InputPlan& plan, const ConvertOptions& options) {
     const std::string& path = plan.input;
     const std::string output = outputPathOf(path, options);
     if (isCFormat(options.format)) {
-        plan.cNames = raw::cNamesOf(path, options.cName);
+        plan.cNames = csource::cNamesOf(path, options.cName);
         plan.outputs = {{OutputKind::CHeader, output}};
         if (const std::string source = cSourcePathOf(path, options); !source.empty())
             plan.outputs.push_back({OutputKind::CSource, source});
@@ -93,7 +93,7 @@ bool isRawInput(const std::string& path) {
 
 std::string outputPathOf(const std::string& source, const ConvertOptions& options) {
     if (isCFormat(options.format))
-        return headerOutputPathOf(source, raw::cNamesOf(source, options.cName).identifier,
+        return headerOutputPathOf(source, csource::cNamesOf(source, options.cName).identifier,
                                   options.outputFolder);
     std::string extension = "RAW";
     if (isRawInput(source))

@@ -58,7 +58,7 @@ struct InputPlan {
     // A picture input that looks for a mask file (not with --no-mask).
     bool looksForMask = false;
     // --format c or h: the names of the arrays, macros and guard; else empty.
-    raw::CNames cNames;
+    csource::CNames cNames;
     // Every file the input writes, in the order of --verbose.
     std::vector<PlannedOutput> outputs;
     // Why the input is not converted; "" to convert it.

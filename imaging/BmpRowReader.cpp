@@ -72,7 +72,8 @@ void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
         tablesEnd += 12;
     if (bits <= 8) {
         const std::uint32_t colours = header.colorsUsed != 0 ? header.colorsUsed : 1u << bits;
-        // One-bit pictures with other than two colours take Qt's own rules.
+        // One-bit pictures with other than two colours follow rules of the
+        // reader of record's own: the bitmap decoder's.
         if (colours > 256 || (bits == 1 && colours != 2))
             return;
         std::array<std::uint8_t, 256 * 4> entries{};
@@ -84,7 +85,8 @@ void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
             palette_[i] = rgb(entries[4 * i + 2], entries[4 * i + 1], entries[4 * i]);
         tablesEnd += 4 * colours;
     }
-    // An offset into the tables makes Qt read the rows right after them.
+    // An offset into the tables makes the reader of record read the rows right
+    // after them: the bitmap decoder's case.
     if (header.pixelOffset < tablesEnd)
         return;
 

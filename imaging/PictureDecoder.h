@@ -1,7 +1,8 @@
-// Pictures decoded from bytes in memory, and PNG files encoded into bytes, on
-// the standard library alone: PNG (every bit depth, palette, transparency,
-// interlaced), JPEG (baseline and progressive) and GIF (the first frame).
-// Bitmaps are read by the row reader (BmpRowReader.h), not here.
+// Pictures decoded from bytes in memory, and PNG files encoded into bytes, by
+// the header-only stb codecs (StbConfig.h) on the standard library: PNG (every
+// bit depth, palette, transparency, interlaced), JPEG (baseline and
+// progressive) and GIF (the first frame). Bitmaps are read by the row reader
+// (BmpRowReader.h) and the bitmap decoder (BmpDecoder.h), not here.
 #pragma once
 
 #include <cstdint>

@@ -72,8 +72,8 @@ void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
         tablesEnd += 12;
     if (bits <= 8) {
         const std::uint32_t colours = header.colorsUsed != 0 ? header.colorsUsed : 1u << bits;
-        // One-bit pictures with other than two colours follow rules of the
-        // reader of record's own: the bitmap decoder's.
+        // One-bit pictures with other than two colours are the bitmap
+        // decoder's: the reader of record has rules of its own for them.
         if (colours > 256 || (bits == 1 && colours != 2))
             return;
         std::array<std::uint8_t, 256 * 4> entries{};

@@ -2,7 +2,7 @@
 // options that print and exit without a window.
 #pragma once
 
-#include "Options.h"
+#include "CommandAction.h"
 
 #include <QString>
 #include <QStringList>

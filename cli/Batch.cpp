@@ -7,6 +7,7 @@
 #include "FileSystem.h"
 #include "OutputNames.h"
 #include "Plan.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <atomic>
@@ -109,23 +110,6 @@ private:
 
 void put(std::FILE* stream, const std::string& bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
-}
-
-// The characters of a UTF-8 text: its bytes less those that continue one.
-std::size_t characterCount(const std::string& text) {
-    return std::size_t(std::count_if(text.begin(), text.end(),
-                                     [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// The last `count` characters of a UTF-8 text.
-std::string lastCharacters(const std::string& text, std::size_t count) {
-    std::size_t start = text.size();
-    for (std::size_t taken = 0; start > 0 && taken < count;) {
-        --start;
-        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80)
-            ++taken;
-    }
-    return text.substr(start);
 }
 
 // The progress line, redrawn in place; long names are shortened from the left

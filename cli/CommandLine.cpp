@@ -4,7 +4,7 @@
 #include "CommandWords.h"
 #include "Errors.h"
 #include "FileNames.h"
-#include "Options.h"
+#include "CommandAction.h"
 #include "PelmaroVersion.h"
 
 #include <algorithm>
@@ -172,9 +172,9 @@ void readPixelFormat(const std::string&, Reading& reading) {
 }
 
 void readName(const std::string& name, Reading& reading) {
-    if (raw::isGeneratedName(name))
+    if (csource::isGeneratedName(name))
         refuse("bad --name " + quoted(name) + ": the generated files use that name themselves");
-    if (!raw::isCIdentifier(name))
+    if (!csource::isCIdentifier(name))
         refuse("bad --name " + quoted(name) +
                ": give a letter, then letters, digits and single \"_\" between them, not a C or "
                "C++ keyword");
@@ -182,7 +182,7 @@ void readName(const std::string& name, Reading& reading) {
 }
 
 void readSection(const std::string& section, Reading& reading) {
-    if (!raw::isSectionName(section))
+    if (!csource::isSectionName(section))
         refuse("bad --section " + quoted(section) +
                ": give letters, digits and \"_\", \".\", \"$\" or \"-\"");
     reading.options.section = section;

@@ -1,7 +1,7 @@
 // The command line of pelmaro-convert: its options, their reading and its help.
 #pragma once
 
-#include "Options.h"
+#include "CommandAction.h"
 #include "RawFormat.h"
 #include "SizeText.h"
 

@@ -63,8 +63,9 @@ std::string dataPathOf(const InputPlan& plan) {
     return cSource.empty() ? plan.pathOf(OutputKind::CHeader) : cSource;
 }
 
-raw::CSourceLayout headerLayout(const InputPlan& plan, int width, int height,
-                                const raw::RawEncoding& encoding, const ConvertOptions& options) {
+csource::CSourceLayout headerLayout(const InputPlan& plan, int width, int height,
+                                    const raw::RawEncoding& encoding,
+                                    const ConvertOptions& options) {
     return {.names = plan.cNames,
             .sourceName = fileNameOf(plan.input),
             .width = width,
@@ -82,7 +83,7 @@ raw::CSourceLayout headerLayout(const InputPlan& plan, int width, int height,
 
 // A C output's flash: its arrays, its descriptor and their padding.
 FlashCost cFlashCost(const InputPlan& plan, std::size_t pixels, std::size_t mask) {
-    const raw::CFlashCost placed = raw::cFlashCostOf(pixels, mask);
+    const csource::CFlashCost placed = csource::cFlashCostOf(pixels, mask);
     return {.output = dataPathOf(plan),
             .pixels = pixels,
             .mask = mask,
@@ -99,9 +100,9 @@ FlashCost convertRawFileToC(const InputPlan& plan, ImageSize size, const Convert
     raw::RawFileReader reader = openRawInput(plan.input, size, options);
     const raw::RawEncoding encoding{.maskPlane = reader.hasMask() && !options.noMask,
                                     .maskRows = options.maskRows};
-    raw::CSourceWriter header(plan.pathOf(OutputKind::CHeader), plan.pathOf(OutputKind::CSource),
-                              headerLayout(plan, size.width, size.height, encoding, options),
-                              &group);
+    csource::CSourceWriter header(
+        plan.pathOf(OutputKind::CHeader), plan.pathOf(OutputKind::CSource),
+        headerLayout(plan, size.width, size.height, encoding, options), &group);
     const std::size_t rowBytes = 2 * static_cast<std::size_t>(size.width);
     const int bandRows = bandRowsOf(size.width, size.height);
     std::vector<std::uint8_t> band(rowBytes * static_cast<std::size_t>(bandRows));
@@ -261,8 +262,8 @@ FlashCost convertPictureFile(const InputPlan& plan, const ConvertOptions& option
     const std::size_t pixels = raw::pixelPlaneLength(width, height);
     const std::size_t maskBytes = raw::maskPlaneLength(width, height, encoding);
     if (const std::string header = plan.pathOf(OutputKind::CHeader); !header.empty()) {
-        raw::CSourceWriter writer(header, plan.pathOf(OutputKind::CSource),
-                                  headerLayout(plan, width, height, encoding, options), &group);
+        csource::CSourceWriter writer(header, plan.pathOf(OutputKind::CSource),
+                                      headerLayout(plan, width, height, encoding, options), &group);
         raw::writeRaw(width, height, colours, maskRows ? &maskRows : nullptr, encoding,
                       writer.sink());
         writer.commit();

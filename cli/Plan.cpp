@@ -48,9 +48,9 @@ bool hasMaskPlane(const std::string& path, const ConvertOptions& options) {
 // Every output of an input, with its C names.
 void planOutputs(InputPlan& plan, const ConvertOptions& options) {
     const std::string& path = plan.input;
-    const std::string output = outputPathOf(path, options);
+    const std::string output = outputPathForFormat(path, options);
     if (isCFormat(options.format)) {
-        plan.cNames = raw::cNamesOf(path, options.cName);
+        plan.cNames = csource::cNamesOf(path, options.cName);
         plan.outputs = {{OutputKind::CHeader, output}};
         if (const std::string source = cSourcePathOf(path, options); !source.empty())
             plan.outputs.push_back({OutputKind::CSource, source});
@@ -91,20 +91,20 @@ bool isRawInput(const std::string& path) {
     return hasExtension(path, ".RAW");
 }
 
-std::string outputPathOf(const std::string& source, const ConvertOptions& options) {
+std::string outputPathForFormat(const std::string& source, const ConvertOptions& options) {
     if (isCFormat(options.format))
-        return headerOutputPathOf(source, raw::cNamesOf(source, options.cName).identifier,
+        return headerOutputPathOf(source, csource::cNamesOf(source, options.cName).identifier,
                                   options.outputFolder);
     std::string extension = "RAW";
     if (isRawInput(source))
         extension = options.format == PictureFormat::Png ? "PNG" : "BMP";
-    return pelmaro::outputPathOf(source, extension, options.outputFolder);
+    return outputPathOf(source, extension, options.outputFolder);
 }
 
 std::string cSourcePathOf(const std::string& source, const ConvertOptions& options) {
     if (options.format != PictureFormat::C)
         return {};
-    std::string header = outputPathOf(source, options);
+    std::string header = outputPathForFormat(source, options);
     header.back() = 'c';
     return header;
 }

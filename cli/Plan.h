@@ -19,13 +19,15 @@ namespace pelmaro::cli {
 // Whether the name ends in ".raw", in any letter case.
 bool isRawInput(const std::string& path);
 
-// The output of an input (OutputNames.h): in the source's folder or the output
-// folder, "BMP" or "PNG" for a RAW input, "RAW" for a picture. The source's
-// dot stays: logo.raw gives logo.BMP, pic.png gives pic.RAW. With --format c or
-// h, the identifier and ".h" for every input: logo(176x220).raw gives logo.h.
-std::string outputPathOf(const std::string& source, const ConvertOptions& options);
+// The output of an input with the extension that the input's kind and
+// --format call for (OutputNames.h's outputPathOf takes the extension it is
+// given): in the source's folder or the output folder, "BMP" or "PNG" for a
+// RAW input, "RAW" for a picture. The source's dot stays: logo.raw gives
+// logo.BMP, pic.png gives pic.RAW. With --format c or h, the identifier and
+// ".h" for every input: logo(176x220).raw gives logo.h.
+std::string outputPathForFormat(const std::string& source, const ConvertOptions& options);
 
-// --format c: the C file beside the header of outputPathOf (logo.c beside
+// --format c: the C file beside the header of outputPathForFormat (logo.c beside
 // logo.h); "" for every other format.
 std::string cSourcePathOf(const std::string& source, const ConvertOptions& options);
 
@@ -58,7 +60,7 @@ struct InputPlan {
     // A picture input that looks for a mask file (not with --no-mask).
     bool looksForMask = false;
     // --format c or h: the names of the arrays, macros and guard; else empty.
-    raw::CNames cNames;
+    csource::CNames cNames;
     // Every file the input writes, in the order of --verbose.
     std::vector<PlannedOutput> outputs;
     // Why the input is not converted; "" to convert it.

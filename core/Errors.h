@@ -1,8 +1,8 @@
 // Errors of the program. Every failure is a C++ exception that carries what
 // went wrong (a code), the file and the step it happened at; the text the user
 // sees is made from them in one place (Errors.cpp), by one table of English
-// texts, the same on every system. The application object shows it in the
-// error box and the event loop goes on. Nothing in the handlers catches them.
+// texts, the same on every system. Each program shows that text in its own way
+// (errorMessageOf).
 #pragma once
 
 #include <exception>
@@ -35,7 +35,7 @@ enum class ErrorCode {
 // The step a file failed at.
 enum class ErrorStep { None, Open, Read, Create, Write, Place };
 
-// The run-time I/O codes the window's error box reports.
+// The run-time I/O codes of the errors that have one (Error::inOutCode()).
 namespace InOutCode {
 enum : int {
     FileNotFound = 2, InvalidFilename = 3, TooManyOpenFiles = 4, AccessDenied = 5,
@@ -84,8 +84,8 @@ Error inOutErrorOf(int errnoValue, const std::string& path, ErrorStep step = Err
 [[noreturn]] void throwInOutError(int errnoValue, const std::string& path,
                                   ErrorStep step = ErrorStep::Open);
 
-// Errors of file streams (pictures are read and written through streams); the
-// reason is the system's text for the errno value.
+// Errors in the words of file streams, which picture files are read and
+// written with; the reason is the system's text for the errno value.
 [[noreturn]] void throwCannotCreateFile(const std::string& path, int errnoValue);
 [[noreturn]] void throwCannotOpenFile(const std::string& path, int errnoValue);
 [[noreturn]] void throwStreamWriteError();

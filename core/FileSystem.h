@@ -1,7 +1,9 @@
 // The system's files, one function an operation. Everything the program asks
-// of the file system goes through here; FileSystemPosix.cpp implements it for
-// POSIX systems and Emscripten's WebAssembly, and a build for another system
-// puts its own file beside it.
+// of the file system goes through here. It has two implementations, one of
+// which a build compiles: FileSystemPosix.cpp for POSIX systems and
+// Emscripten's WebAssembly, FileSystemWindows.cpp for Windows; what is the same
+// on both (paths by text, making folders, taking standard error) is written
+// once in FileSystem.cpp, on the few calls of FileSystemPlatform.h.
 //
 // Paths are UTF-8. A function that can fail returns 0 or the errno value of the
 // failure (ENOENT, EACCES, ENOSPC, ...), the same values on every system, so

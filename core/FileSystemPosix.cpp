@@ -1,4 +1,5 @@
-// FileSystem.h on POSIX systems (Linux: unnamed files and exchanged names), and
+// FileSystem.h's system calls on POSIX systems (Linux: unnamed files and
+// exchanged names; what every system shares is in FileSystem.cpp), and
 // on Emscripten's WebAssembly, whose files are those of the system the program
 // runs on (Node) or of memory (a page): it has neither unnamed files nor
 // exchanged names, and its flock() locks nothing, so that the locks of
@@ -6,6 +7,8 @@
 // isatty() says yes for standard output and error whatever they are: Node
 // answers instead.
 #include "FileSystem.h"
+
+#include "FileSystemPlatform.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -191,10 +194,6 @@ Status statusOf(const std::string& path, bool followLink) {
             static_cast<std::int64_t>(status.st_size), unsigned(status.st_mode & 07777)};
 }
 
-bool isFolder(const std::string& path) {
-    return statusOf(path).folder;
-}
-
 std::string identityOf(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
@@ -209,39 +208,6 @@ int canonicalPath(const std::string& path, std::string& canonical) {
     canonical = resolved;
     std::free(resolved);
     return 0;
-}
-
-std::string cleanPath(const std::string& path) {
-    const bool absolute = !path.empty() && path.front() == '/';
-    std::vector<std::string_view> parts;
-    std::string_view rest = path;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (part.empty() || part == ".")
-            continue;
-        if (part == ".." && !parts.empty() && parts.back() != "..")
-            parts.pop_back();
-        else if (part != ".." || !absolute)
-            parts.push_back(part);
-    }
-    std::string clean = absolute ? "/" : "";
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        clean.append(i == 0 ? "" : "/").append(parts[i]);
-    return clean.empty() ? "." : clean;
-}
-
-std::string absolutePathOf(const std::string& path) {
-    if (!path.empty() && path.front() == '/')
-        return cleanPath(path);
-    std::vector<char> folder(PATH_MAX);
-    while (::getcwd(folder.data(), folder.size()) == nullptr) {
-        if (errno != ERANGE)
-            return cleanPath(path);
-        folder.resize(folder.size() * 2);
-    }
-    return cleanPath(std::string(folder.data()) + '/' + path);
 }
 
 int listFolder(const std::string& path, std::vector<std::string>& names) {
@@ -309,17 +275,6 @@ int remove(const std::string& path) {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
-int makeFolders(const std::string& path) {
-    for (std::size_t end = 1; end <= path.size(); ++end) {
-        if (end < path.size() && path[end] != '/')
-            continue;
-        const std::string part = path.substr(0, end);
-        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            return errno;
-    }
-    return isFolder(path) ? 0 : ENOTDIR;
-}
-
 int tryLock(const std::string& path, File& lock) {
     File file;
     if (const int error = opened(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666), file))
@@ -342,12 +297,6 @@ int tryLock(const std::string& path, File& lock) {
 
 void failWritesBeyondSizeLimit() {
     std::signal(SIGXFSZ, SIG_IGN);
-}
-
-std::string parentFolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".")
-                                      : path.substr(0, std::max<std::size_t>(slash, 1));
 }
 
 bool namesIgnoreLetterCase() {
@@ -401,21 +350,39 @@ int terminalColumns(std::FILE* stream) {
 #endif
 }
 
-std::FILE* takeStandardError() {
-    const int copy = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    std::FILE* stream = copy >= 0 ? ::fdopen(copy, "w") : nullptr;
-    if (stream == nullptr || nowhere < 0) {
-        if (copy >= 0 && stream == nullptr)
-            ::close(copy);
-        if (nowhere >= 0)
-            ::close(nowhere);
-        return stderr;
-    }
-    std::fflush(stderr);
-    ::dup2(nowhere, STDERR_FILENO);
-    ::close(nowhere);
-    return stream;
+} // namespace pelmaro::fs
+
+namespace pelmaro::fs::platform {
+
+bool isSeparator(char c) {
+    return c == '/';
 }
 
-} // namespace pelmaro::fs
+std::size_t rootLength(std::string_view path, bool& absolute) {
+    absolute = !path.empty() && path.front() == '/';
+    return absolute ? 1 : 0;
+}
+
+std::string fromCurrentFolder(const std::string& path) {
+    std::vector<char> folder(PATH_MAX);
+    while (::getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE)
+            return path;
+        folder.resize(folder.size() * 2);
+    }
+    return std::string(folder.data()) + '/' + path;
+}
+
+int makeFolder(const std::string& path) {
+    return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int copyOfDescriptor(int descriptor) {
+    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+}
+
+int openNullDevice() {
+    return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+
+} // namespace pelmaro::fs::platform

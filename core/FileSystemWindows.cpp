@@ -1,4 +1,5 @@
-// FileSystem.h on Windows (Win32). Paths arrive as UTF-8 and go to the wide
+// FileSystem.h's system calls on Windows (Win32; what every system shares is in
+// FileSystem.cpp). Paths arrive as UTF-8 and go to the wide
 // ("W") functions as UTF-16; the system's error codes are turned into the errno
 // values the rest of the program knows, so that its texts are those of every
 // other system.
@@ -8,6 +9,8 @@
 // createUnnamed(), nameFile() and exchange() answer ENOTSUP, and the writers
 // fall back on a named temporary file put in place by rename().
 #include "FileSystem.h"
+
+#include "FileSystemPlatform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -223,31 +226,9 @@ unsigned modeOf(DWORD attributes) {
     return attributes & FILE_ATTRIBUTE_READONLY ? 0444 : 0666;
 }
 
-bool isSeparator(char c) {
-    return c == '/' || c == '\\';
-}
-
-// Where the parts of a path begin, and whether it is absolute: "C:/" and "/"
-// and "//server/share/" are roots; "C:" alone is a drive's current folder.
-std::size_t rootLength(std::string_view path, bool& absolute) {
-    absolute = false;
-    if (path.size() >= 2 && path[1] == ':' &&
-        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-        absolute = path.size() >= 3 && isSeparator(path[2]);
-        return absolute ? 3 : 2;
-    }
-    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
-        absolute = true;
-        return 2;
-    }
-    if (!path.empty() && isSeparator(path[0])) {
-        absolute = true;
-        return 1;
-    }
-    return 0;
-}
-
 } // namespace
+
+using platform::isSeparator;
 
 void File::close() {
     if (handle_ != -1)
@@ -368,10 +349,6 @@ Status statusOf(const std::string& path, bool followLink) {
     return {true, folder && !link, !folder && !link, length, modeOf(data.dwFileAttributes)};
 }
 
-bool isFolder(const std::string& path) {
-    return statusOf(path).folder;
-}
-
 int listFolder(const std::string& path, std::vector<std::string>& names) {
     const Status status = statusOf(path);
     if (!status.exists)
@@ -444,41 +421,6 @@ int canonicalPath(const std::string& path, std::string& canonical) {
     std::replace(text.begin(), text.end(), '\\', '/');
     canonical = text;
     return 0;
-}
-
-std::string cleanPath(const std::string& path) {
-    bool absolute = false;
-    const std::size_t start = rootLength(path, absolute);
-    std::string root = path.substr(0, start);
-    std::replace(root.begin(), root.end(), '\\', '/');
-    std::vector<std::string_view> parts;
-    std::string_view rest = std::string_view(path).substr(start);
-    while (!rest.empty()) {
-        const auto separator = std::find_if(rest.begin(), rest.end(), isSeparator);
-        const std::size_t end = std::size_t(separator - rest.begin());
-        const std::string_view part = rest.substr(0, end);
-        rest = end == rest.size() ? std::string_view() : rest.substr(end + 1);
-        if (part.empty() || part == ".")
-            continue;
-        if (part == ".." && !parts.empty() && parts.back() != "..")
-            parts.pop_back();
-        else if (part != ".." || !absolute)
-            parts.push_back(part);
-    }
-    std::string clean = root;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        clean.append(i == 0 ? "" : "/").append(parts[i]);
-    return clean.empty() ? "." : clean;
-}
-
-std::string absolutePathOf(const std::string& path) {
-    bool absolute = false;
-    rootLength(path, absolute);
-    std::wstring wide;
-    if (absolute || path.empty() || !widened(path, wide))
-        return cleanPath(path);
-    const std::wstring full = fullPathOf(wide);
-    return cleanPath(full.empty() ? path : narrowed(full));
 }
 
 int checkWritable(const std::string& path) {
@@ -588,28 +530,6 @@ int remove(const std::string& path) {
     return ::DeleteFileW(wide.c_str()) ? 0 : pathError(path);
 }
 
-int makeFolders(const std::string& path) {
-    bool absolute = false;
-    const std::size_t start = rootLength(path, absolute);
-    for (std::size_t end = std::max<std::size_t>(start, 1); end <= path.size(); ++end) {
-        if (end < path.size() && !isSeparator(path[end]))
-            continue;
-        if (isSeparator(path[end - 1]))
-            continue;
-        const std::string part = path.substr(0, end);
-        std::wstring wide;
-        if (const int error = widePath(part, wide))
-            return error;
-        // A file on the way is ENOTDIR, as on POSIX (Windows says the path is
-        // not found).
-        if (!::CreateDirectoryW(wide.c_str(), nullptr) && !isFolder(part)) {
-            const int error = lastError();
-            return statusOf(part).exists ? ENOTDIR : error;
-        }
-    }
-    return isFolder(path) ? 0 : ENOTDIR;
-}
-
 int tryLock(const std::string& path, File& lock) {
     std::wstring wide;
     if (const int error = widePath(path, wide))
@@ -632,15 +552,6 @@ int tryLock(const std::string& path, File& lock) {
 
 // Windows has no file size limit of a process: a write fails at the disk's end.
 void failWritesBeyondSizeLimit() {}
-
-std::string parentFolderOf(const std::string& path) {
-    bool absolute = false;
-    const std::size_t root = rootLength(path, absolute);
-    const std::size_t slash = path.find_last_of("/\\");
-    if (slash == std::string::npos || slash < root)
-        return root > 0 ? path.substr(0, root) : std::string(".");
-    return path.substr(0, std::max(slash, root));
-}
 
 bool namesIgnoreLetterCase() {
     return true;
@@ -761,21 +672,55 @@ int terminalColumns(std::FILE* stream) {
     return information.srWindow.Right - information.srWindow.Left + 1;
 }
 
-std::FILE* takeStandardError() {
-    const int copy = ::_dup(2);
-    const int nowhere = ::_open("NUL", _O_WRONLY | _O_NOINHERIT);
-    std::FILE* stream = copy >= 0 ? ::_fdopen(copy, "w") : nullptr;
-    if (stream == nullptr || nowhere < 0) {
-        if (copy >= 0 && stream == nullptr)
-            ::_close(copy);
-        if (nowhere >= 0)
-            ::_close(nowhere);
-        return stderr;
-    }
-    std::fflush(stderr);
-    ::_dup2(nowhere, 2);
-    ::_close(nowhere);
-    return stream;
+} // namespace pelmaro::fs
+
+namespace pelmaro::fs::platform {
+
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
 }
 
-} // namespace pelmaro::fs
+// "C:/" and "/" and "//server/share/" are roots; "C:" alone is a drive's
+// current folder.
+std::size_t rootLength(std::string_view path, bool& absolute) {
+    absolute = false;
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+        absolute = path.size() >= 3 && isSeparator(path[2]);
+        return absolute ? 3 : 2;
+    }
+    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+        absolute = true;
+        return 2;
+    }
+    if (!path.empty() && isSeparator(path[0])) {
+        absolute = true;
+        return 1;
+    }
+    return 0;
+}
+
+std::string fromCurrentFolder(const std::string& path) {
+    std::wstring wide;
+    if (path.empty() || !widened(path, wide))
+        return path;
+    const std::wstring full = fullPathOf(wide);
+    return full.empty() ? path : narrowed(full);
+}
+
+int makeFolder(const std::string& path) {
+    std::wstring wide;
+    if (const int error = widePath(path, wide))
+        return error;
+    return ::CreateDirectoryW(wide.c_str(), nullptr) ? 0 : lastError();
+}
+
+int copyOfDescriptor(int descriptor) {
+    return ::_dup(descriptor);
+}
+
+int openNullDevice() {
+    return ::_open("NUL", _O_WRONLY | _O_NOINHERIT);
+}
+
+} // namespace pelmaro::fs::platform

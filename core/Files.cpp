@@ -83,6 +83,19 @@ std::string randomTemporaryName(const std::string& path) {
     return folderOf(path) + '.' + fileNameOf(path) + '.' + digits + ".part";
 }
 
+// Gives `take` fresh temporary names beside `path` until one is not taken
+// (take answers other than EEXIST), 100 names at the most. `name` is the last
+// name given; returns take's last answer.
+template <typename Take>
+int withTemporaryName(const std::string& path, std::string& name, Take take) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        name = randomTemporaryName(path);
+        error = take(name);
+    }
+    return error;
+}
+
 bool exists(const std::string& path) { return fs::statusOf(path, false).exists; }
 
 } // namespace
@@ -147,17 +160,11 @@ struct AtomicFileWriter::Pending {
     void name() {
         if (!temporaryPath.empty())
             return;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string candidate = randomTemporaryName(path);
-            const int error = fs::nameFile(file, candidate);
-            if (error == 0) {
-                temporaryPath = candidate;
-                return;
-            }
-            if (error != EEXIST)
-                fail(error, false);
-        }
-        fail(EEXIST, false);
+        std::string candidate;
+        if (const int error = withTemporaryName(
+                path, candidate, [&](const std::string& name) { return fs::nameFile(file, name); }))
+            fail(error, false);
+        temporaryPath = candidate;
     }
 
     // Puts the file in place of its target. With `keepOld`, an existing target's
@@ -200,12 +207,9 @@ struct AtomicFileWriter::Pending {
     // the old content gets its name back before the failure is raised.
     void placeKeepingOld() {
         std::string aside;
-        int error = EEXIST;
-        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-            aside = randomTemporaryName(path);
-            error = exists(aside) ? EEXIST : fs::rename(path, aside);
-        }
-        if (error)
+        if (const int error = withTemporaryName(path, aside, [&](const std::string& name) {
+                return exists(name) ? EEXIST : fs::rename(path, name);
+            }))
             failPlacing(error);
         if (const int placing = fs::rename(temporaryPath, path)) {
             if (fs::rename(aside, path) != 0) {
@@ -303,14 +307,12 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, WriteErrors style, O
     int error = fs::createUnnamed(folder.empty() ? "." : folder, mode, file);
     if (error == ENOTSUP) {
         // No unnamed files here: a named temporary file stands in.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string candidate = randomTemporaryName(path);
-            error = fs::createNew(candidate, mode, file);
-            if (error == 0)
-                pending_->temporaryPath = candidate;
-            if (error != EEXIST)
-                break;
-        }
+        std::string candidate;
+        error = withTemporaryName(path, candidate, [&](const std::string& name) {
+            return fs::createNew(name, mode, file);
+        });
+        if (error == 0)
+            pending_->temporaryPath = candidate;
     }
     if (error)
         pending_->fail(error, true);

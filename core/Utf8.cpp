@@ -1,5 +1,7 @@
 #include "Utf8.h"
 
+#include <algorithm>
+
 namespace pelmaro {
 
 namespace {
@@ -61,6 +63,22 @@ void appendUtf8(char32_t code, std::string& out) {
         out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
         out += static_cast<char>(0x80 | (code & 0x3F));
     }
+}
+
+std::size_t characterCount(std::string_view text) {
+    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) {
+        return !isContinuation(static_cast<unsigned char>(c));
+    }));
+}
+
+std::string lastCharacters(std::string_view text, std::size_t count) {
+    std::size_t start = text.size();
+    for (std::size_t taken = 0; start > 0 && taken < count;) {
+        --start;
+        if (!isContinuation(static_cast<unsigned char>(text[start])))
+            ++taken;
+    }
+    return std::string(text.substr(start));
 }
 
 } // namespace pelmaro

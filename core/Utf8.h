@@ -15,4 +15,11 @@ std::size_t decodeUtf8(std::string_view text, std::size_t at, char32_t& code);
 // Appends the UTF-8 bytes of `code` to `out`.
 void appendUtf8(char32_t code, std::string& out);
 
+// The characters of a UTF-8 text: its bytes less those that continue one.
+std::size_t characterCount(std::string_view text);
+
+// The last `count` characters of a UTF-8 text (the whole text when it has
+// fewer).
+std::string lastCharacters(std::string_view text, std::size_t count);
+
 } // namespace pelmaro

@@ -76,7 +76,7 @@ void checkDecoder(const std::uint8_t* data, std::size_t size) {
     try {
         const picture::DecodedPicture decoded = picture::decodePicture(std::span(data, size));
         FUZZ_CHECK(decoded.width > 0 && decoded.height > 0);
-        FUZZ_CHECK(!picture::beyondMemoryLimit(decoded.width, decoded.height));
+        FUZZ_CHECK(!pelmaro::beyondMemoryLimit(decoded.width, decoded.height));
         FUZZ_CHECK(decoded.pixels.size() == std::size_t(decoded.width) * decoded.height);
         if (!decoded.hasAlpha)
             FUZZ_CHECK(std::all_of(decoded.pixels.begin(), decoded.pixels.end(),
@@ -111,7 +111,7 @@ void checkBitmapDecoder(const std::uint8_t* data, std::size_t size, const QStrin
     if (!picture)
         return;
     FUZZ_CHECK(picture->width > 0 && picture->height > 0);
-    FUZZ_CHECK(!pelmaro::picture::beyondMemoryLimit(picture->width, picture->height));
+    FUZZ_CHECK(!pelmaro::beyondMemoryLimit(picture->width, picture->height));
     FUZZ_CHECK(picture->pixels.size() == std::size_t(picture->width) * picture->height);
     if (qint64(picture->width) * picture->height > mostPixelsWrittenBack)
         return;

@@ -2,7 +2,6 @@
 
 #include "BmpFormat.h"
 #include "Errors.h"
-#include "PictureDecoder.h"
 
 #include <algorithm>
 #include <array>
@@ -24,14 +23,8 @@ struct TooLarge {
     std::int64_t height;
 };
 
-constexpr std::uint64_t mostReaderPixels = std::uint64_t{16384} * 16384;
 constexpr Rgb black = 0xFF000000u;
 constexpr Rgb white = 0xFFFFFFFFu;
-
-std::int32_t signed32(const std::uint8_t* at) { return static_cast<std::int32_t>(word32(at)); }
-std::int32_t signed16(const std::uint8_t* at) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(word16(at)));
-}
 
 // The file read in order from a position that may lie beyond its end, where
 // reads give nothing, through a buffer of its own.
@@ -85,107 +78,44 @@ private:
     std::size_t bufferLength_ = 0;
 };
 
-// The headers as Qt's reader takes them: the fields of the common header for
-// lengths 40, 64, 108 and 124, the OS/2 1.x fields (16-bit signed sides, no
-// compression, no colour count) for any other length.
-struct Header {
-    std::int32_t pixelOffset = 0;
-    std::int32_t length = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t planes = 0;
-    std::int32_t bits = 0;
-    std::int32_t compression = 0;
-    std::int32_t colorsUsed = 0;
-    std::uint32_t masks[4] = {}; // red, green, blue, alpha of a version 4 or 5 header
-};
-
-constexpr std::int32_t coreLength = 12;
-constexpr std::int32_t version4Length = 108;
-constexpr std::int32_t version5Length = 124;
-constexpr std::int32_t plainRows = 0;
-constexpr std::int32_t runLength8 = 1;
-constexpr std::int32_t runLength4 = 2;
-constexpr std::int32_t colourMasks = 3;
-
-Header readHeader(Stream& in) {
-    std::uint8_t file[14];
-    if (in.read(file, 14) != 14 || file[0] != 'B' || file[1] != 'M')
+// The headers as Qt's reader reads them (HeaderReading::ReaderOfRecord), and
+// refused as it refuses them: no "BM", headers cut short, bit counts other than
+// 1, 4, 8, 16, 24 and 32, planes other than 1, a compression that does not go
+// with the bit count, and sides it cannot take.
+BmpHeader readableHeader(ByteSource& source) {
+    const std::optional<BmpHeader> read = readHeader(source, HeaderReading::ReaderOfRecord);
+    if (!read || !read->signature)
         throw NotValid{};
-    Header header;
-    header.pixelOffset = signed32(file + 10);
-    std::uint8_t length[4];
-    if (in.read(length, 4) != 4)
-        throw NotValid{};
-    header.length = signed32(length);
-    const std::int32_t known = header.length;
-    if (known == 40 || known == 64 || known == version4Length || known == version5Length) {
-        std::uint8_t fields[version5Length - 4];
-        const std::size_t count = static_cast<std::size_t>(header.length - 4);
-        if (in.read(fields, count) != count)
-            throw NotValid{};
-        header.width = signed32(fields);
-        header.height = signed32(fields + 4);
-        header.planes = signed16(fields + 8);
-        header.bits = signed16(fields + 10);
-        header.compression = signed32(fields + 12);
-        header.colorsUsed = signed32(fields + 28);
-        if (header.length >= version4Length)
-            for (int i = 0; i < 4; ++i)
-                header.masks[i] = word32(fields + 36 + 4 * i);
-    } else {
-        std::uint8_t fields[8];
-        if (in.read(fields, 8) != 8)
-            throw NotValid{};
-        header.width = signed16(fields);
-        header.height = signed16(fields + 2);
-        header.planes = signed16(fields + 4);
-        header.bits = signed16(fields + 6);
-    }
-    const std::int32_t bits = header.bits;
-    const std::int32_t compression = header.compression;
+    const BmpHeader& header = *read;
+    const std::uint32_t bits = header.bitsPerPixel;
+    const std::uint32_t compression = header.compression;
     if (!(bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) ||
-        header.planes != 1 || compression > colourMasks)
+        header.planes != 1)
         throw NotValid{};
-    if (!(compression == plainRows || (bits == 4 && compression == runLength4) ||
+    if (!(compression == noCompression || (bits == 4 && compression == runLength4) ||
           (bits == 8 && compression == runLength8) ||
           ((bits == 16 || bits == 32) && compression == colourMasks)))
         throw NotValid{};
     if (header.height == INT_MIN || header.width <= 0 || header.height == 0 ||
-        std::uint64_t(header.width) * std::uint64_t(std::abs(std::int64_t(header.height))) >
-            mostReaderPixels)
+        std::uint64_t(header.width) * std::uint64_t(std::abs(header.height)) > mostReaderPixels)
         throw NotValid{};
     return header;
 }
 
-// A colour channel cut out of a pixel by its mask: moved down to the mask's
-// lowest set bit, multiplied by 256 / (its largest value + 1), low byte kept.
-struct Channel {
-    std::uint32_t mask = 0;
-    unsigned shift = 0;
-    std::uint32_t scale = 0;
-
-    std::uint32_t of(std::uint32_t pixel) const {
-        return ((pixel & mask) >> shift) * scale & 0xFFu;
-    }
-};
-
-Channel channelOf(std::uint32_t mask) {
-    unsigned shift = 0;
-    while (mask >> shift != 0 && (mask >> shift & 1u) == 0)
-        ++shift;
-    const std::uint32_t largest = mask >> shift;
-    if (largest == 0xFFFFFFFFu)
-        throw NotValid{}; // 256 / 2^32 would divide by zero
-    return {mask, shift, 256u / (largest + 1u)};
+// The channel of a mask, which Qt's reader refuses when it has all 32 bits.
+Channel readableChannel(std::uint32_t mask) {
+    const std::optional<Channel> channel = channelOf(mask);
+    if (!channel)
+        throw NotValid{};
+    return *channel;
 }
 
 // Qt's picture format of a bitmap, for the bytes it would take.
-std::int64_t qtRowBytes(const Header& header) {
+std::int64_t qtRowBytes(const BmpHeader& header) {
     const std::int64_t width = header.width;
-    if (header.bits == 1)
+    if (header.bitsPerPixel == 1)
         return (width + 31) / 32 * 4;
-    if (header.bits <= 8)
+    if (header.bitsPerPixel <= 8)
         return (width + 3) / 4 * 4;
     return width * 4;
 }
@@ -286,55 +216,58 @@ void readRunLength(Stream& in, int width, int height, bool fourBits, IndexRows& 
     }
 }
 
-Picture decode(Stream& in, BitmapMessages messages) {
-    const Header header = readHeader(in);
-    const int width = header.width;
-    const int height = static_cast<int>(std::abs(std::int64_t(header.height)));
+Picture decode(ByteSource& source, BitmapMessages messages) {
+    const BmpHeader header = readableHeader(source);
+    const int width = static_cast<int>(header.width);
+    const int height = static_cast<int>(std::abs(header.height));
     const bool topDown = header.height < 0;
-    const std::int32_t bits = header.bits;
-    const std::int32_t compression = header.compression;
+    const std::uint32_t bits = header.bitsPerPixel;
+    const std::uint32_t compression = header.compression;
 
-    if (picture::beyondMemoryLimit(width, height)) {
+    if (beyondMemoryLimit(width, height)) {
         // A bottom-up picture's size is the claimed one; a top-down picture
         // Qt could not have made is not valid, as Qt's reader has it.
         if (messages == BitmapMessages::Picture && topDown &&
-            qtRowBytes(header) * height > picture::memoryLimitMiB * 1024 * 1024)
+            qtRowBytes(header) * height > pictureMemoryLimit)
             throw NotValid{};
         throw TooLarge{width, height};
     }
+    // Qt's reader has read the whole of a header it knows, and 12 bytes of any
+    // other; the tables start where the header's length says (taken as a
+    // signed number, as it does).
+    Stream in(source);
+    in.seek(std::int64_t(fileHeaderLength) +
+            (header.commonLayout ? header.headerLength : coreHeaderLength));
     if (in.atEnd())
         throw NotValid{};
-    in.seek(std::int64_t(fileHeaderLength) + header.length);
+    in.seek(std::int64_t(fileHeaderLength) + static_cast<std::int32_t>(header.headerLength));
 
-    std::uint32_t masks[4] = {header.masks[0], header.masks[1], header.masks[2], header.masks[3]};
+    // The masks of a header shorter than 108 bytes follow it.
     const bool masked = compression == colourMasks && (bits == 16 || bits == 32);
-    if (header.length < version4Length && masked) {
-        std::uint8_t stored[12];
-        if (in.read(stored, 12) != 12)
+    if (masked && header.headerLength < version4HeaderLength) {
+        if (!header.complete)
             throw NotValid{};
-        for (int i = 0; i < 3; ++i)
-            masks[i] = word32(stored + 4 * i);
-        masks[3] = 0;
-    } else if (header.length != version4Length && header.length != version5Length) {
-        masks[0] = masks[1] = masks[2] = masks[3] = 0;
+        in.seek(in.position() + 12);
     }
-    const bool alpha =
-        (compression == colourMasks || (compression == plainRows && bits == 32 &&
-                                         masks[3] == 0xFF000000u)) &&
-        masks[3] != 0;
+    const std::uint32_t masks[4] = {header.redMask, header.greenMask, header.blueMask,
+                                    header.alphaMask};
+    const bool alpha = (compression == colourMasks ||
+                        (compression == noCompression && bits == 32 && masks[3] == 0xFF000000u)) &&
+                       masks[3] != 0;
 
     int colours = 0;
     if (bits <= 8) {
-        colours = header.colorsUsed != 0 ? header.colorsUsed : 1 << bits;
-        if (colours < 1 || colours > 256)
+        const std::uint32_t count = header.colorsUsed != 0 ? header.colorsUsed : 1u << bits;
+        if (count > 256)
             throw NotValid{};
+        colours = static_cast<int>(count);
     }
 
     std::array<Rgb, 256> palette;
     palette.fill(black);
     Channel red, green, blue, opacity;
     if (colours > 0) {
-        const std::size_t entry = header.length == coreLength ? 3 : 4;
+        const std::size_t entry = header.headerLength == coreHeaderLength ? 3 : 4;
         for (int i = 0; i < colours; ++i) {
             std::uint8_t stored[4];
             if (in.read(stored, entry) != entry)
@@ -343,25 +276,20 @@ Picture decode(Stream& in, BitmapMessages messages) {
             if (in.atEnd())
                 throw NotValid{};
         }
-    } else if (masked) {
-        red = channelOf(masks[0]);
-        green = channelOf(masks[1]);
-        blue = channelOf(masks[2]);
-        opacity = channelOf(masks[3]);
-    } else if (bits == 16) {
-        red = {0x7C00u, 10, 8};
-        green = {0x03E0u, 5, 8};
-        blue = {0x001Fu, 0, 8};
     } else {
-        red = {0xFF0000u, 16, 1};
-        green = {0x00FF00u, 8, 1};
-        blue = {0x0000FFu, 0, 1};
-        if (alpha)
-            opacity = channelOf(masks[3]);
+        const std::array<std::uint32_t, 3> rgbMasks =
+            masked ? std::array{masks[0], masks[1], masks[2]} : plainMasksOf(bits);
+        red = readableChannel(rgbMasks[0]);
+        green = readableChannel(rgbMasks[1]);
+        blue = readableChannel(rgbMasks[2]);
+        if (masked || alpha)
+            opacity = readableChannel(masks[3]);
     }
 
-    if (header.pixelOffset >= 0 && header.pixelOffset > in.position())
-        in.seek(header.pixelOffset);
+    // An offset from 2^31 on is a negative number to Qt's reader: ignored.
+    const std::int32_t pixelOffset = static_cast<std::int32_t>(header.pixelOffset);
+    if (pixelOffset >= 0 && pixelOffset > in.position())
+        in.seek(pixelOffset);
 
     Picture picture(width, height, alpha);
     // Row r of Qt's picture before a top-down picture is turned over.
@@ -444,12 +372,9 @@ std::unique_ptr<InputFile> opened(const std::string& path) {
 
 // Whether the row reader refuses the file for rows beyond its end.
 bool rowsBeyondEnd(ByteSource& source) {
-    const std::uint64_t fileLength = std::uint64_t(std::max<std::int64_t>(source.length(), 0));
-    std::array<std::uint8_t, longestHeaders> bytes{};
-    const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(fileLength, bytes.size()));
-    source.readAt(0, std::span(bytes.data(), got));
-    const std::optional<BmpHeader> header = parseHeader(std::span(bytes.data(), got));
-    return header && pixelDataBeyondEnd(*header, fileLength);
+    const std::optional<BmpHeader> header = readHeader(source);
+    return header &&
+           pixelDataBeyondEnd(*header, std::uint64_t(std::max<std::int64_t>(source.length(), 0)));
 }
 
 } // namespace
@@ -459,8 +384,7 @@ Picture decodeBitmap(ByteSource& source, BitmapMessages messages) {
     if (bitmap && rowsBeyondEnd(source))
         throw Error(ErrorCode::BitmapNotValid);
     try {
-        Stream in(source);
-        return decode(in, messages);
+        return decode(source, messages);
     } catch (const NotValid&) {
         if (bitmap)
             throw Error(ErrorCode::BitmapNotValid);
@@ -468,9 +392,7 @@ Picture decodeBitmap(ByteSource& source, BitmapMessages messages) {
     } catch (const TooLarge& size) {
         if (bitmap)
             throw Error(ErrorCode::BitmapNotValid);
-        throw Error("Picture is too large: " + std::to_string(size.width) + " x " +
-                    std::to_string(size.height) + " pixels need more than the " +
-                    std::to_string(picture::memoryLimitMiB) + " MiB a picture may take");
+        throw Error(tooLargeMessage(size.width, size.height));
     }
 }
 

@@ -25,8 +25,7 @@
 // INT_MIN, more than 16384 x 16384 pixels, palettes of more than 256 entries,
 // a mask of all 32 bits, a palette that ends the file, a run-length literal
 // cut short, and a file that ends at its headers. A picture beyond the memory
-// limit (picture::beyondMemoryLimit: 128 MiB as 32-bit pixels) is refused
-// before anything of its size is allocated.
+// limit (Pixels.h) is refused before anything of its size is allocated.
 //
 // Where Qt's reader leaves pixels to chance, they are fixed here: a
 // run-length file ending before the first byte its reader keeps between
@@ -46,11 +45,10 @@ namespace pelmaro::bmp {
 // The messages of a refused file:
 // - Bitmap, as loadBmpPicture gives them: "Bitmap image is not valid" for
 //   any refusal, rows beyond the end of the file (BmpRowReader.h) included;
-// - Picture, as loadPicture gives them for a file holding a bitmap: "Picture
-//   is too large: <w> x <h> pixels need more than the <n> MiB a picture may
-//   take" for a picture beyond the memory limit, "Picture is not valid: Unable
-//   to read image data" for anything else; a file shorter than its rows gives
-//   the rows it has.
+// - Picture, as loadPicture gives them for a file holding a bitmap:
+//   tooLargeMessage() (Pixels.h) for a picture beyond the memory limit,
+//   "Picture is not valid: Unable to read image data" for anything else; a
+//   file shorter than its rows gives the rows it has.
 enum class BitmapMessages { Bitmap, Picture };
 
 // The picture of the bitmap in `source`: 32-bit RGB, or for a picture with an

@@ -1,5 +1,5 @@
-// The headers of BMP files, read in one place for the size probe, the picture
-// loader and the row reader.
+// The headers of BMP files, read in one place for the size probe, the row
+// reader and the bitmap decoder, and the colour channels of their pixels.
 //
 // A BMP file opens with a 14-byte file header ("BM", the file length, two
 // reserved words, the offset of the pixel rows) and an information header whose
@@ -9,11 +9,13 @@
 // 18 and height at 22; a negative height means the rows go from the top down).
 // Then come the bits per pixel, the compression (0 plain rows, 1 and 2
 // run-length coding, 3 plain rows whose pixels are cut by three colour masks),
-// the colour count, the colour masks (after a 40-byte header when the
+// the colour count, the colour masks (after a 40 or 64-byte header when the
 // compression is 3, inside the longer ones), the palette (four bytes blue,
 // green, red, 0 an entry) and the rows, each padded to a multiple of four
 // bytes. All numbers are little-endian.
 #pragma once
+
+#include "Files.h"
 
 #include <array>
 #include <cstddef>
@@ -38,6 +40,18 @@ inline constexpr std::size_t longestHeaders = fileHeaderLength + 124 + 12;
 inline constexpr std::uint32_t coreHeaderLength = 12;
 inline constexpr std::uint32_t commonHeaderLength = 40;
 inline constexpr std::uint32_t os2HeaderLength = 64;
+inline constexpr std::uint32_t version4HeaderLength = 108;
+inline constexpr std::uint32_t version5HeaderLength = 124;
+
+// The values of the compression field.
+inline constexpr std::uint32_t noCompression = 0;
+inline constexpr std::uint32_t runLength8 = 1;
+inline constexpr std::uint32_t runLength4 = 2;
+inline constexpr std::uint32_t colourMasks = 3;
+
+// Qt's BMP reader, the reader of record, refuses pictures of more pixels than
+// this.
+inline constexpr std::uint64_t mostReaderPixels = std::uint64_t{16384} * 16384;
 
 struct BmpSides {
     std::int64_t width;
@@ -47,6 +61,20 @@ struct BmpSides {
 // The width and height of the first 26 bytes of a BMP file, as they stand:
 // the 16-bit fields of a 12-byte header, the signed 32-bit ones otherwise.
 BmpSides sidesOf(std::span<const std::uint8_t, sidesPrefixLength> prefix);
+
+// How the fields of the headers are read.
+enum class HeaderReading {
+    // As they stand: the unsigned 16-bit sides of a 12-byte header, the fields
+    // of the common header for every length from 40 on, and no header of any
+    // other length. The size probe and the row reader read so.
+    Stored,
+    // As Qt's BMP reader, the reader of record, reads them: the fields of the
+    // common header for lengths 40, 64, 108 and 124 only, each such header
+    // whole in the file, and for any other length the OS/2 1.x fields (signed
+    // 16-bit sides; no compression, colour count or masks). The bitmap decoder
+    // reads so.
+    ReaderOfRecord,
+};
 
 struct BmpHeader {
     bool signature = false; // the file starts with "BM"
@@ -59,13 +87,16 @@ struct BmpHeader {
     std::uint32_t compression = 0; // 0 for a 12-byte header
     std::uint32_t colorsUsed = 0;
     // The colour masks, when the file holds them: inside a 108 or 124-byte
-    // header, after a 40-byte one with compression 3; zero otherwise.
+    // header, after a 40 or 64-byte one with compression 3; zero otherwise.
     std::uint32_t redMask = 0;
     std::uint32_t greenMask = 0;
     std::uint32_t blueMask = 0;
     std::uint32_t alphaMask = 0;
+    // Whether the fields were read where the common header has them; false:
+    // where the 12-byte OS/2 1.x header has them.
+    bool commonLayout = false;
     // Whether `bytes` held every field above that this header has; otherwise
-    // only the fields up to the compression are read.
+    // the colour count and masks may be missing.
     bool complete = false;
 
     // Whether the rows are stored as they are, without coding: compression 0,
@@ -77,15 +108,43 @@ struct BmpHeader {
 };
 
 // The headers at the start of a file (`bytes`: its first bytes, up to
-// longestHeaders of them): nullopt when they are too short to reach the
-// compression field (the sides of a 12-byte header), or the header length is
-// neither 12 nor 40 or more.
-std::optional<BmpHeader> parseHeader(std::span<const std::uint8_t> bytes);
+// longestHeaders of them), read as `reading` says: nullopt when they are too
+// short to reach the compression field (the sides of a 12-byte header), the
+// header length is neither 12 nor 40 or more (Stored), or a common header is
+// cut short (ReaderOfRecord).
+std::optional<BmpHeader> parseHeader(std::span<const std::uint8_t> bytes,
+                                     HeaderReading reading = HeaderReading::Stored);
+
+// The headers at the start of `source`, as parseHeader reads them.
+std::optional<BmpHeader> readHeader(ByteSource& source,
+                                    HeaderReading reading = HeaderReading::Stored);
 
 // Whether a file of `fileLength` bytes is shorter than the pixel data its header
 // claims: plain rows counted from its pixel offset, or run-length data that
 // would start at or beyond the end. A reader would hand back a picture of the
 // full size, allocated for nothing and never drawn.
 bool pixelDataBeyondEnd(const BmpHeader& header, std::uint64_t fileLength);
+
+// A colour channel as Qt's reader takes it out of a pixel: the bits of its
+// mask moved down to the mask's lowest set bit, then multiplied by 256 / (their
+// largest value + 1), the low byte kept, so that five bits widen by a plain
+// shift (31 gives 248) and more than eight bits give only their low byte.
+struct Channel {
+    std::uint32_t mask = 0;
+    unsigned shift = 0;
+    std::uint32_t scale = 0;
+
+    std::uint32_t of(std::uint32_t pixel) const {
+        return ((pixel & mask) >> shift) * scale & 0xFFu;
+    }
+};
+
+// The channel of `mask`; nullopt for a mask of all 32 bits, which Qt's reader
+// refuses (256 / 2^32 would divide by zero).
+std::optional<Channel> channelOf(std::uint32_t mask);
+
+// The red, green and blue masks of pixels of `bitsPerPixel` bits stored without
+// masks of their own: 5-5-5 in 16 bits, 8-8-8 in 24 and 32.
+std::array<std::uint32_t, 3> plainMasksOf(std::uint32_t bitsPerPixel);
 
 } // namespace pelmaro::bmp

@@ -13,22 +13,7 @@ namespace pelmaro::bmp {
 
 namespace {
 
-// Qt's BMP reader refuses pictures of more pixels than this.
-constexpr std::uint64_t mostReaderPixels = std::uint64_t{16384} * 16384;
 constexpr Rgb paletteFallback = 0xFF000000u;
-
-// A colour channel as Qt's reader takes it: the mask moved down to its lowest
-// set bit, then multiplied by 256 / (its largest value + 1), so that five bits
-// widen by a plain shift (31 gives 248) and more than eight bits give only
-// their low byte.
-unsigned shiftOf(std::uint32_t mask) {
-    unsigned shift = 0;
-    while (mask != 0 && (mask & 1u) == 0) {
-        ++shift;
-        mask >>= 1;
-    }
-    return shift;
-}
 
 // The file, opened as every picture file is (Files.h).
 std::unique_ptr<ByteSource> opened(const std::string& path) {
@@ -48,11 +33,7 @@ BmpRowReader::BmpRowReader(std::unique_ptr<ByteSource> source) : file_(std::move
 
 void BmpRowReader::start() {
     const std::uint64_t fileLength = static_cast<std::uint64_t>(file_->length());
-    std::array<std::uint8_t, longestHeaders> bytes{};
-    const std::size_t got =
-        static_cast<std::size_t>(std::min<std::uint64_t>(fileLength, bytes.size()));
-    readAt(0, bytes.data(), got);
-    const std::optional<BmpHeader> header = parseHeader(std::span(bytes.data(), got));
+    const std::optional<BmpHeader> header = readHeader(*file_);
     if (!header)
         return;
     if (pixelDataBeyondEnd(*header, fileLength))
@@ -63,10 +44,12 @@ void BmpRowReader::start() {
 void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
     const std::uint32_t bits = header.bitsPerPixel;
     const bool knownHeader = header.headerLength == commonHeaderLength ||
-                             header.headerLength == 108 || header.headerLength == 124;
-    const bool plain = header.compression == 0 && (bits == 1 || bits == 4 || bits == 8 ||
-                                                   bits == 16 || bits == 24 || bits == 32);
-    const bool masked = header.compression == 3 && (bits == 16 || bits == 32);
+                             header.headerLength == version4HeaderLength ||
+                             header.headerLength == version5HeaderLength;
+    const bool plain =
+        header.compression == noCompression &&
+        (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    const bool masked = header.compression == colourMasks && (bits == 16 || bits == 32);
     if (!header.signature || !header.complete || !knownHeader || header.planes != 1 ||
         !(plain || masked))
         return;
@@ -75,12 +58,12 @@ void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
         return;
     const std::uint64_t width = static_cast<std::uint64_t>(header.width);
     const std::uint64_t height = static_cast<std::uint64_t>(std::llabs(header.height));
-    if (width * height > mostReaderPixels || beyondAllocationLimit(width, height))
+    if (width * height > mostReaderPixels || beyondMemoryLimit(width, height))
         return;
-    // Pictures with an alpha channel load as ARGB32 first; QImage decides what
-    // is left of their colours.
-    const bool alpha = (masked && header.alphaMask != 0) ||
-                       (header.compression == 0 && bits == 32 && header.alphaMask == 0xFF000000u);
+    // Pictures with an alpha channel are the bitmap decoder's, which keeps it.
+    const bool alpha =
+        (masked && header.alphaMask != 0) ||
+        (header.compression == noCompression && bits == 32 && header.alphaMask == 0xFF000000u);
     if (alpha)
         return;
 
@@ -89,7 +72,8 @@ void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
         tablesEnd += 12;
     if (bits <= 8) {
         const std::uint32_t colours = header.colorsUsed != 0 ? header.colorsUsed : 1u << bits;
-        // One-bit pictures with other than two colours take Qt's own rules.
+        // One-bit pictures with other than two colours are the bitmap
+        // decoder's: the reader of record has rules of its own for them.
         if (colours > 256 || (bits == 1 && colours != 2))
             return;
         std::array<std::uint8_t, 256 * 4> entries{};
@@ -101,31 +85,21 @@ void BmpRowReader::decide(const BmpHeader& header, std::uint64_t fileLength) {
             palette_[i] = rgb(entries[4 * i + 2], entries[4 * i + 1], entries[4 * i]);
         tablesEnd += 4 * colours;
     }
-    // An offset into the tables makes Qt read the rows right after them.
+    // An offset into the tables makes the reader of record read the rows right
+    // after them: the bitmap decoder's case.
     if (header.pixelOffset < tablesEnd)
         return;
 
-    if (masked) {
-        const auto channel = [](std::uint32_t mask) {
-            const unsigned shift = shiftOf(mask);
-            return Channel{mask, shift, std::uint32_t(256 / ((std::uint64_t(mask) >> shift) + 1))};
-        };
-        // Qt refuses a mask of all 32 bits.
-        if (header.redMask == 0xFFFFFFFFu || header.greenMask == 0xFFFFFFFFu ||
-            header.blueMask == 0xFFFFFFFFu)
-            return;
-        red_ = channel(header.redMask);
-        green_ = channel(header.greenMask);
-        blue_ = channel(header.blueMask);
-    } else if (bits == 16) {
-        red_ = {0x7C00, 10, 8};
-        green_ = {0x03E0, 5, 8};
-        blue_ = {0x001F, 0, 8};
-    } else {
-        red_ = {0xFF0000, 16, 1};
-        green_ = {0x00FF00, 8, 1};
-        blue_ = {0x0000FF, 0, 1};
-    }
+    const std::array<std::uint32_t, 3> masks =
+        masked ? std::array{header.redMask, header.greenMask, header.blueMask} : plainMasksOf(bits);
+    const std::optional<Channel> red = channelOf(masks[0]);
+    const std::optional<Channel> green = channelOf(masks[1]);
+    const std::optional<Channel> blue = channelOf(masks[2]);
+    if (!red || !green || !blue)
+        return;
+    red_ = *red;
+    green_ = *green;
+    blue_ = *blue;
     width_ = static_cast<int>(width);
     height_ = static_cast<int>(height);
     topDown_ = header.height < 0;
@@ -172,13 +146,10 @@ void BmpRowReader::decodeRow(const std::uint8_t* stored, Rgb* row) const {
                 row[x] = 0xFF000000u | (word32(stored + 4 * x) & 0x00FFFFFFu);
             break;
         }
-        const auto value = [](std::uint32_t pixel, const Channel& channel) {
-            return ((pixel & channel.mask) >> channel.shift) * channel.scale & 0xFFu;
-        };
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* at = stored + bytes * x;
             const std::uint32_t pixel = bytes == 2 ? word16(at) : word32(at);
-            row[x] = rgb(value(pixel, red_), value(pixel, green_), value(pixel, blue_));
+            row[x] = rgb(red_.of(pixel), green_.of(pixel), blue_.of(pixel));
         }
     }
     }

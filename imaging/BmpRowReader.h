@@ -1,26 +1,26 @@
 // Uncompressed BMP files read a band of rows at a time, straight into rows of
-// 32-bit pixels (RowCodec.h), with the colours Qt's BMP reader gives them: 1, 4
-// and 8 bits a pixel through the palette (an index beyond it is black), 16 bits
-// as 5-5-5 or through colour masks, 24 and 32 bits as blue, green, red, rows
-// bottom-up or top-down. The file is read at offsets, so rows come in any
-// order, and no buffer larger than a band is touched.
+// 32-bit pixels (RowCodec.h), with the colours Qt's BMP reader, the reader of
+// record, gives them: 1, 4 and 8 bits a pixel through the palette (an index
+// beyond it is black), 16 bits as 5-5-5 or through colour masks, 24 and 32
+// bits as blue, green, red, rows bottom-up or top-down. The file is read at
+// offsets, so rows come in any order, and no buffer larger than a band is
+// touched.
 //
-// What this reader leaves alone goes through QImage, the reader of record:
-// run-length and other coded rows, OS/2 headers, headers of unusual lengths,
-// pictures with an alpha channel, palettes of an unusual size, pixel offsets
-// that point into the headers, and pictures beyond the image readers'
-// allocation limit.
+// What this reader leaves alone goes to the bitmap decoder (BmpDecoder.h),
+// which reads the whole file as the reader of record does: run-length and
+// other coded rows, OS/2 headers, headers of unusual lengths, pictures with an
+// alpha channel, palettes of an unusual size, pixel offsets that point into
+// the headers, and pictures beyond the memory limit (Pixels.h), which it
+// refuses.
 #pragma once
 
 #include "BmpFormat.h"
 #include "Files.h"
-
 #include "Pixels.h"
 
-#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <cstdint>
 #include <vector>
 
 namespace pelmaro::bmp {
@@ -51,11 +51,6 @@ public:
     Picture picture();
 
 private:
-    struct Channel {
-        std::uint32_t mask = 0;
-        unsigned shift = 0;
-        std::uint32_t scale = 1;
-    };
     void decide(const BmpHeader& header, std::uint64_t fileLength);
     void readAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t length);
     void decodeRow(const std::uint8_t* stored, Rgb* row) const;

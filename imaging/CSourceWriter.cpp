@@ -9,7 +9,10 @@
 #include <stdexcept>
 #include <string>
 
-namespace pelmaro::raw {
+namespace pelmaro::csource {
+
+using raw::ByteOrder;
+using raw::PixelLayout;
 
 namespace {
 
@@ -229,11 +232,11 @@ struct CSourceWriter::State {
     State(const std::string& headerPath, const std::string& sourcePath, const CSourceLayout& layout,
           OutputGroup* group)
         : split(!sourcePath.empty()), words(layout.words), swapBytes(layout.swapBytes),
-          order(layout.order), pixelBytes(pixelPlaneLength(layout.width, layout.height)),
+          order(layout.order), pixelBytes(raw::pixelPlaneLength(layout.width, layout.height)),
           maskBytes(!layout.maskPlane ? 0
                     : layout.maskStride > 0
                         ? std::size_t(layout.maskStride) * std::size_t(layout.height)
-                        : maskPlaneLength(layout.width, layout.height)),
+                        : raw::maskPlaneLength(layout.width, layout.height)),
           identifier(layout.names.identifier) {
         if (split)
             header.emplace(headerPath, WriteErrors::InOut, group);
@@ -468,4 +471,4 @@ void CSourceWriter::commit() {
     s.data->commit();
 }
 
-} // namespace pelmaro::raw
+} // namespace pelmaro::csource

@@ -41,7 +41,7 @@
 #include <string>
 #include <string_view>
 
-namespace pelmaro::raw {
+namespace pelmaro::csource {
 
 // The names of one C output, all made of its identifier: the identifier of its
 // arrays and descriptor (logo_pixels, logo), the prefix of its macros (the
@@ -59,8 +59,8 @@ struct CSourceLayout {
     std::string sourceName; // named in the opening comment
     int width = 0;
     int height = 0;
-    ByteOrder order = ByteOrder::BigEndian;
-    PixelLayout layout = PixelLayout::Rgb565;
+    raw::ByteOrder order = raw::ByteOrder::BigEndian;
+    raw::PixelLayout layout = raw::PixelLayout::Rgb565;
     bool maskPlane = true;
     // Bytes a mask row when each row starts on a byte; 0: the continuous plane
     // of the RAW format. The mask bytes given must be laid out so.
@@ -131,4 +131,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-} // namespace pelmaro::raw
+} // namespace pelmaro::csource

@@ -1,5 +1,6 @@
 #include "PictureDecoder.h"
 
+#include "Pixels.h"
 #include "StbConfig.h"
 
 #include <stb/stb_image.h>
@@ -316,9 +317,7 @@ bool jpegTablesSound(std::span<const std::uint8_t> bytes) {
 }
 
 [[noreturn]] void tooLarge(std::int64_t width, std::int64_t height) {
-    throw DecodeError("Picture is too large: " + std::to_string(width) + " x " +
-                      std::to_string(height) + " pixels need more than the " +
-                      std::to_string(memoryLimitMiB) + " MiB a picture may take");
+    throw DecodeError(tooLargeMessage(width, height));
 }
 
 struct StbFree {
@@ -361,14 +360,6 @@ void appendBytes(void* context, void* data, int size) {
 }
 
 } // namespace
-
-bool beyondMemoryLimit(std::int64_t width, std::int64_t height) {
-    if (width <= 0 || height <= 0)
-        return false;
-    constexpr std::int64_t limitBytes = memoryLimitMiB * 1024 * 1024;
-    // width * height * 4 > limit, without a product that could overflow.
-    return height > limitBytes / 4 / width;
-}
 
 Format formatOf(std::span<const std::uint8_t> bytes) {
     if (startsWith(bytes, pngSignature))

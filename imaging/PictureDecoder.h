@@ -1,7 +1,8 @@
-// Pictures decoded from bytes in memory, and PNG files encoded into bytes, on
-// the standard library alone: PNG (every bit depth, palette, transparency,
-// interlaced), JPEG (baseline and progressive) and GIF (the first frame).
-// Bitmaps are read by the row reader (BmpRowReader.h), not here.
+// Pictures decoded from bytes in memory, and PNG files encoded into bytes, by
+// the header-only stb codecs (StbConfig.h) on the standard library: PNG (every
+// bit depth, palette, transparency, interlaced), JPEG (baseline and
+// progressive) and GIF (the first frame). Bitmaps are read by the row reader
+// (BmpRowReader.h) and the bitmap decoder (BmpDecoder.h), not here.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +12,6 @@
 #include <vector>
 
 namespace pelmaro::picture {
-
-// The memory a decoded picture may take, as 32-bit pixels: a header claiming
-// more is refused before anything is allocated.
-inline constexpr std::int64_t memoryLimitMiB = 128;
-
-// Whether a width x height picture would need more than memoryLimitMiB as
-// 32-bit pixels; false for sizes that are not positive. Exact for any int size
-// on every target (64-bit arithmetic).
-bool beyondMemoryLimit(std::int64_t width, std::int64_t height);
 
 // The formats told by their first bytes.
 enum class Format { Unknown, Png, Jpeg, Gif, Bmp };
@@ -37,10 +29,10 @@ struct DecodedPicture {
 };
 
 // Why a picture cannot be decoded, with the message the programs show:
-// "Picture is too large: <w> x <h> pixels need more than the <n> MiB a picture
-// may take", or "Picture is not valid: <reason>" ("Unsupported image format"
-// for bytes of no format decoded here, "Unable to read image data" for a
-// damaged or truncated picture).
+// tooLargeMessage() (Pixels.h) for a picture beyond the memory limit, refused
+// before anything is allocated, or "Picture is not valid: <reason>"
+// ("Unsupported image format" for bytes of no format decoded here, "Unable to
+// read image data" for a damaged or truncated picture).
 class DecodeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -68,10 +68,6 @@ Picture loadBitmapContent(const std::string& path) {
 
 } // namespace
 
-bool beyondAllocationLimit(std::int64_t width, std::int64_t height) {
-    return picture::beyondMemoryLimit(width, height);
-}
-
 Picture loadBmpPicture(const std::string& path) {
     // Opening errors and rows beyond the end of the file are the row reader's.
     bmp::BmpRowReader rows(path);

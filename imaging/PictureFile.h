@@ -17,15 +17,15 @@ namespace pelmaro {
 // the row reader (BmpRowReader.h) or, for the kinds it leaves alone, by the
 // bitmap decoder (BmpDecoder.h): "Cannot open file "<path>". <reason>" when it
 // cannot be opened, "Bitmap image is not valid" when its content is not a
-// bitmap that can be read (a header claiming more memory than the reader's
-// allocation limit included).
+// bitmap that can be read (a header claiming more than the memory limit of
+// Pixels.h included).
 Picture loadBmpPicture(const std::string& path);
 
 // The picture of a BMP, PNG, JPEG or GIF file, told by its content, as 32-bit
 // RGB (the colours as stored, alpha dropped); the first frame of an animation.
-// "Cannot open file "<path>". <reason>" when it cannot be opened, "Picture is
-// too large: <w> x <h> pixels need more than the <n> MiB a picture may take"
-// when its header claims more than the memory limit, and "Picture is not
+// "Cannot open file "<path>". <reason>" when it cannot be opened,
+// tooLargeMessage() (Pixels.h) when its header claims more than the memory
+// limit, and "Picture is not
 // valid: <reason>" for anything else that cannot be read ("Unsupported image
 // format" for other formats). With Alpha::Keep a picture that has alpha
 // (PictureDecoder.h) comes with `alpha` set, its colours as stored (not
@@ -38,10 +38,5 @@ Picture loadPicture(const std::string& path, Alpha alpha = Alpha::Drop);
 // errors of the picture streams ("Cannot create file "<path>". <reason>", ...)
 // when the file does.
 void writePngFile(const std::string& path, const Picture& picture, OutputGroup* group = nullptr);
-
-// Whether a width x height picture would need more than the memory limit of a
-// picture as 32-bit pixels (picture::memoryLimitMiB, the same as Qt's image
-// readers' default allocation limit).
-using pelmaro::beyondAllocationLimit; // Pixels.h
 
 } // namespace pelmaro

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace pelmaro {
@@ -43,8 +44,25 @@ struct Picture {
     const Rgb* row(int y) const { return pixels.data() + std::size_t(y) * std::size_t(width); }
 };
 
-// Whether a width x height picture would need more than the picture loader's
-// allocation limit as 32-bit pixels: the reason it refuses it.
-bool beyondAllocationLimit(std::int64_t width, std::int64_t height);
+// The bytes a picture read from a file may take as 32-bit pixels, the same as
+// Qt's image readers' default allocation limit: every reader refuses a header
+// claiming more before anything of its size is allocated.
+inline constexpr std::int64_t pictureMemoryLimit = std::int64_t{128} * 1024 * 1024;
+
+// Whether a width x height picture would need more than pictureMemoryLimit as
+// 32-bit pixels; false for sizes that are not positive. Exact for any int size
+// on every target (64-bit arithmetic).
+constexpr bool beyondMemoryLimit(std::int64_t width, std::int64_t height) {
+    // width * height * 4 > limit, without a product that could overflow.
+    return width > 0 && height > 0 && height > pictureMemoryLimit / 4 / width;
+}
+
+// Why a picture beyond the memory limit is refused: "Picture is too large:
+// <w> x <h> pixels need more than the <n> MiB a picture may take".
+inline std::string tooLargeMessage(std::int64_t width, std::int64_t height) {
+    return "Picture is too large: " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels need more than the " + std::to_string(pictureMemoryLimit / (1024 * 1024)) +
+           " MiB a picture may take";
+}
 
 } // namespace pelmaro

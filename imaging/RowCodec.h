@@ -1,7 +1,7 @@
-// The one row codec of the program: rows of 32-bit pixels (Qt's 0xAARRGGBB, as
-// in a Format_RGB32 scanline) to and from the rows of a RAW file's two planes
-// and of a 24-bit BMP file. Every conversion, in the window and on the command
-// line, goes through these loops.
+// The one row codec of the program: rows of 32-bit pixels (Pixels.h,
+// 0xAARRGGBB) to and from the rows of a RAW file's two planes and of a 24-bit
+// BMP file. Every conversion, in the window and on the command line, goes
+// through these loops.
 //
 // Pixel words: 16 bits, red in bits 15-11, green in 10-5, blue in 4-0 (Rgb565;
 // Bgr565 swaps red and blue, for panels wired blue first: 0xF800 is blue 248),

@@ -16,6 +16,7 @@
 #include "PictureFile.h"
 #include "Plan.h"
 #include "RawFileReader.h"
+#include "RowCodec.h"
 #include "SizeProbe.h"
 #include "SizeText.h"
 
@@ -96,7 +97,7 @@ std::string writeRgba(const pelmaro::Picture& picture, const std::string& path,
 // whole. Returns its sides as writeRgba does.
 std::string writeRgbaRows(int width, int height, const pelmaro::RowSource& rows,
                           const std::string& path, const std::string& prefix) {
-    const int band = std::max(1, std::min(height, (1 << 16) / std::max(1, width)));
+    const int band = pelmaro::bandRowsOf(width, height);
     std::vector<pelmaro::Rgb> pixels(std::size_t(band) * std::size_t(width));
     std::vector<std::uint8_t> bytes(pixels.size() * 4);
     std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -36,7 +36,7 @@ TEST_P(OutputNames, FollowTheWindowsRule) {
     ConvertOptions options;
     options.outputFolder = c.outputFolder;
     options.format = c.format;
-    const std::string picture = pelmaro::cli::outputPathOf(c.source, options);
+    const std::string picture = pelmaro::cli::outputPathForFormat(c.source, options);
     EXPECT_EQ(picture, c.picture);
     if (*c.mask != '\0') {
         EXPECT_EQ(pelmaro::maskOutputPathOf(picture), c.mask);
@@ -72,7 +72,7 @@ TEST(OutputNames, TheCFileIsBesideTheHeaderWithFormatCOnly) {
     options.outputFolder = "out";
     EXPECT_EQ(pelmaro::cli::cSourcePathOf("a/logo(1x1).raw", options), "out/logo.c");
     options.cName = "splash";
-    EXPECT_EQ(pelmaro::cli::outputPathOf("a/logo.png", options), "out/splash.h");
+    EXPECT_EQ(pelmaro::cli::outputPathForFormat("a/logo.png", options), "out/splash.h");
     EXPECT_EQ(pelmaro::cli::cSourcePathOf("a/logo.png", options), "out/splash.c");
     options.format = PictureFormat::Header;
     EXPECT_EQ(pelmaro::cli::cSourcePathOf("a/logo.png", options), "");

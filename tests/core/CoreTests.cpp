@@ -5,6 +5,7 @@
 #include "FileNames.h"
 #include "Files.h"
 #include "TestSupport.h"
+#include "Utf8.h"
 
 #include <array>
 #include <cstring>
@@ -162,6 +163,28 @@ TEST(FileNames, ExtensionsCompareIgnoringTheCaseOfAsciiLettersOnly) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(upperCaseAsciiLetters(c.text), c.upper) << c.text;
+}
+
+// The progress line shortens a name from the left without cutting a character.
+TEST(Utf8, CountsAndKeepsWholeCharacters) {
+    const struct {
+        const char* text;
+        std::size_t characters;
+        std::size_t kept;
+        const char* last;
+    } cases[] = {
+        {"", 0, 2, ""},
+        {"logo.raw", 8, 3, "raw"},
+        {"ab", 2, 5, "ab"},
+        {"caf\u00E9s", 5, 2, "\u00E9s"},              // two bytes
+        {"\u65E5\u672C\u8A9E", 3, 2, "\u672C\u8A9E"}, // three bytes each
+        {"a\U0001F600b", 3, 2, "\U0001F600b"},        // four bytes
+        {"\U0001F600\U0001F600", 2, 1, "\U0001F600"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(characterCount(c.text), c.characters) << c.text;
+        EXPECT_EQ(lastCharacters(c.text, c.kept), c.last) << c.text;
+    }
 }
 
 TEST(AtomicFileWriter, ReplacesTheTargetOnlyWhenCommitted) {

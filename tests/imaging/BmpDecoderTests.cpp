@@ -38,7 +38,7 @@ std::optional<QImage> qtPicture(const QString& path) {
     const qint64 height = std::abs(qint64(claimed.height()));
     QImage picture;
     if (claimed.width() > 0 && height > 0 && height <= INT_MAX &&
-        !pelmaro::picture::beyondMemoryLimit(claimed.width(), height)) {
+        !pelmaro::beyondMemoryLimit(claimed.width(), height)) {
         picture = QImage(claimed.width(), int(height), reader.imageFormat());
         picture.fill(0);
     }
@@ -54,7 +54,7 @@ bool claimsTooMuch(const QString& path) {
     QImageReader reader(path, "bmp");
     reader.setDecideFormatFromContent(false);
     const QSize claimed = reader.size();
-    return pelmaro::picture::beyondMemoryLimit(claimed.width(), std::abs(qint64(claimed.height())));
+    return pelmaro::beyondMemoryLimit(claimed.width(), std::abs(qint64(claimed.height())));
 }
 
 // "" when the decoded picture is Qt's, pixel for pixel (the alpha channel

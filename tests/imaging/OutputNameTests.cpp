@@ -122,9 +122,9 @@ TEST(HeaderNames, AreTheIdentifierMadeOfTheFileName) {
         {"Null.png", "Null"},
     };
     for (const Case& c : cases) {
-        const std::string identifier = pelmaro::raw::cIdentifierOf(c.source);
+        const std::string identifier = pelmaro::csource::cIdentifierOf(c.source);
         EXPECT_EQ(identifier, c.identifier) << c.source;
-        EXPECT_TRUE(pelmaro::raw::isCIdentifier(identifier)) << c.source;
+        EXPECT_TRUE(pelmaro::csource::isCIdentifier(identifier)) << c.source;
     }
     EXPECT_EQ(pelmaro::headerOutputPathOf("art/logo(1x1).png", "logo"), "art/logo.h");
     EXPECT_EQ(pelmaro::headerOutputPathOf("art/logo.png", "splash", "build/assets"),
@@ -136,7 +136,7 @@ TEST(HeaderNames, MacrosAndGuardAreMadeOfTheIdentifierOrOfTheNameGiven) {
     struct Case {
         const char* path;
         const char* name;
-        pelmaro::raw::CNames names;
+        pelmaro::csource::CNames names;
     };
     const Case cases[] = {
         {"art/logo(176x220).raw", "", {"logo", "LOGO", "PELMARO_ASSET_LOGO_H"}},
@@ -145,7 +145,7 @@ TEST(HeaderNames, MacrosAndGuardAreMadeOfTheIdentifierOrOfTheNameGiven) {
         {"uint8_t.png", "", {"img_uint8_t", "IMG_UINT8_T", "PELMARO_ASSET_IMG_UINT8_T_H"}},
     };
     for (const Case& c : cases) {
-        const pelmaro::raw::CNames names = pelmaro::raw::cNamesOf(c.path, c.name);
+        const pelmaro::csource::CNames names = pelmaro::csource::cNamesOf(c.path, c.name);
         EXPECT_EQ(names.identifier, c.names.identifier) << c.path;
         EXPECT_EQ(names.macroPrefix, c.names.macroPrefix) << c.path;
         EXPECT_EQ(names.includeGuard, c.names.includeGuard) << c.path;
@@ -154,15 +154,15 @@ TEST(HeaderNames, MacrosAndGuardAreMadeOfTheIdentifierOrOfTheNameGiven) {
 
 TEST(HeaderNames, CIdentifiersAndSectionNames) {
     for (const char* good : {"logo", "Logo_2", "a1b2", "img_7", "x", "Int", "class_1"})
-        EXPECT_TRUE(pelmaro::raw::isCIdentifier(good)) << good;
+        EXPECT_TRUE(pelmaro::csource::isCIdentifier(good)) << good;
     for (const char* bad : {"", "_", "_7", "7seg", "my-logo", "a b", "logo.h", "a__b", "logo_",
                             "\u00e9t\u00e9", "a\n", "int", "auto", "char8_t", "and", "bool", "uint8_t",
                             "NULL", "size_t", "pelmaro_image_t", "PELMARO_ALIGN4"})
-        EXPECT_FALSE(pelmaro::raw::isCIdentifier(bad)) << bad;
+        EXPECT_FALSE(pelmaro::csource::isCIdentifier(bad)) << bad;
     for (const char* good : {".assets", ".rodata.img", "ASSETS", "$x", "flash-1"})
-        EXPECT_TRUE(pelmaro::raw::isSectionName(good)) << good;
+        EXPECT_TRUE(pelmaro::csource::isSectionName(good)) << good;
     for (const char* bad : {"", "a\"b", "a\\b", "a b", "a,b", "x)", ".a\n"})
-        EXPECT_FALSE(pelmaro::raw::isSectionName(bad)) << bad;
+        EXPECT_FALSE(pelmaro::csource::isSectionName(bad)) << bad;
 }
 
 TEST(MaskInputNames, OfABitmapEntryCutFourCharacters) {

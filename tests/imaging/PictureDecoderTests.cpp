@@ -2,6 +2,7 @@
 // every kind of PNG made here by a small writer of its own, a GIF animation,
 // damaged and hostile headers, and PNG files encoded and decoded again.
 #include "PictureDecoder.h"
+#include "Pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,8 @@ TEST(PictureDecoder, AJpegWhoseProductsPassTheRangeOfAnIntStillDecodes) {
 TEST(PictureDecoder, HeadersBeyondTheMemoryLimitAreRefusedBeforeDecoding) {
     // Headers alone: decoding them would fail for want of data, so the message
     // shows that the size was refused first.
-    const std::string limit = std::to_string(picture::memoryLimitMiB) + " MiB a picture may take";
+    const std::string limit =
+        std::to_string(pelmaro::pictureMemoryLimit / (1024 * 1024)) + " MiB a picture may take";
     Bytes huge = pngOf(100000, 100000, 8, 2, {{1, 2, 3}});
     huge.resize(33 + 12); // the signature, IHDR and the start of IDAT: 45 bytes
     EXPECT_EQ(decodeErrorOf(huge),
@@ -238,7 +240,7 @@ TEST(PictureDecoder, MemoryLimitHoldsForSizesWhoseProductsOverflow32Bits) {
                                                       {most, 1, true},
                                                       {0, most, false},
                                                       {-1, most, false}})
-        EXPECT_EQ(picture::beyondMemoryLimit(size.width, size.height), size.beyond)
+        EXPECT_EQ(pelmaro::beyondMemoryLimit(size.width, size.height), size.beyond)
             << size.width << " x " << size.height;
 }
 

@@ -67,18 +67,23 @@ void appendLiteral(char byte, std::string& pattern) {
         pattern += byte;
 }
 
+// The names of the folder that equal the name ignoring letter case, in name
+// order.
+std::vector<std::string> sameNamesIgnoringCase(const PathParts& parts) {
+    const std::string wanted = caseFolded(parts.name);
+    std::vector<std::string> names = namesIn(parts.folder);
+    std::erase_if(names, [&](const std::string& name) { return caseFolded(name) != wanted; });
+    return names;
+}
+
 } // namespace
 
 std::string findCompanionFile(const std::string& exactPath) {
     if (fs::statusOf(exactPath).exists)
         return exactPath;
     const PathParts parts = partsOf(exactPath);
-    const std::string wanted = caseFolded(parts.name);
-    for (const std::string& name : namesIn(parts.folder)) {
-        if (caseFolded(name) == wanted)
-            return joined(parts.folder, name);
-    }
-    return {};
+    const std::vector<std::string> names = sameNamesIgnoringCase(parts);
+    return names.empty() ? std::string() : joined(parts.folder, names.front());
 }
 
 std::vector<std::string> companionCandidates(const std::string& exactPath) {
@@ -86,9 +91,8 @@ std::vector<std::string> companionCandidates(const std::string& exactPath) {
     if (fs::statusOf(exactPath).exists)
         candidates.push_back(exactPath);
     const PathParts parts = partsOf(exactPath);
-    const std::string wanted = caseFolded(parts.name);
-    for (const std::string& name : namesIn(parts.folder)) {
-        if (name != parts.name && caseFolded(name) == wanted)
+    for (const std::string& name : sameNamesIgnoringCase(parts)) {
+        if (name != parts.name)
             candidates.push_back(joined(parts.folder, name));
     }
     return candidates;

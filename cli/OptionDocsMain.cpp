@@ -12,8 +12,10 @@
 // Files are written as LF bytes on every system.
 #include "CommandLine.h"
 #include "Errors.h"
+#include "Files.h"
 #include "OptionDocs.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -31,12 +33,12 @@ std::string readText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// Whole or not at all, as every output is placed: a failed update leaves the
+// document as it was.
 void writeText(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (!file)
-        throw Error("cannot write " + path);
+    pelmaro::AtomicFileWriter file(path, pelmaro::WriteErrors::Stream);
+    file.write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    file.commit();
 }
 
 // The first line at which two texts differ, for the message of check-table.
